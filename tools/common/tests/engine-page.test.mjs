@@ -1,0 +1,45 @@
+// A page module and a module worker load an engine in Chromium under the web
+// deployment's policy, get a result, and get a C++ exception back as an error.
+import assert from "node:assert/strict";
+import { after, before, test } from "node:test";
+import { fileURLToPath } from "node:url";
+
+import { launchChromium, openWatchedPage } from "../../../tests/harness/chromium.mjs";
+import { SITE_POLICY, startWebServer } from "../../../tests/harness/web-server.mjs";
+
+let server;
+let browser;
+
+before(async () => {
+  server = await startWebServer({
+    fixtures: { "/fixtures/": fileURLToPath(new URL("./page/", import.meta.url)) },
+    headers: { "Content-Security-Policy": SITE_POLICY },
+  });
+  browser = await launchChromium();
+});
+
+after(async () => {
+  await browser?.close();
+  await server?.close();
+});
+
+test("engine in a page and in a module worker, under the policy", async () => {
+  const page = await openWatchedPage(browser);
+  await page.goto(`${server.origin}/fixtures/engine-page.html`);
+  await page.waitForFunction(() => document.getElementById("result").textContent !== "", null, { timeout: 30000 });
+  const results = JSON.parse(await page.locator("#result").textContent());
+  const expected = {
+    row: ["2.5", "4008000000000000", "3", "2.50"],
+    failure: { kind: "ProbeError", code: "probe-failure", message: "Échec demandé : données." },
+  };
+  assert.deepEqual(results.page, expected);
+  assert.deepEqual(results.worker, expected);
+  assert.equal(results.evalRefused, true);
+  // Nothing else was refused or failed: engines and workers load under the policy.
+  assert.deepEqual(await page.allProblems(), ["policy: script-src eval"]);
+
+  // An inline script without a nonce does not run.
+  await page.addScriptTag({ content: "window.inlineRan = true;" }).catch(() => {});
+  assert.equal(await page.evaluate(() => globalThis.inlineRan), undefined);
+  assert.ok((await page.allProblems()).some((p) => p.startsWith("policy: script-src-elem inline")));
+});
