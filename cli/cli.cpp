@@ -1,0 +1,50 @@
+#include <array>
+#include <ostream>
+
+#include "commands.h"
+
+namespace orvane::cli {
+namespace {
+
+// Every subcommand, in the order --help lists them.
+constexpr std::array kCommands = {
+    Command{"number", "[--fixed DIGITS | --round] VALUE", "writes a number exactly as the pages do", numberCommand},
+};
+
+void printHelp(std::ostream& out) {
+  out << "usage: orvane-cli COMMAND [ARGUMENTS]\n\n"
+         "Orvane's offline tools from the command line. Nothing leaves this machine.\n\n"
+         "commands:\n";
+  for (const Command& command : kCommands) {
+    out << "  " << command.name << ' ' << command.usage << "\n      " << command.summary << '\n';
+  }
+  out << "\nErrors go to standard error; the exit status is 0 on success, 1 when the work failed, 2 for a wrong "
+         "command line.\n";
+}
+
+}  // namespace
+
+int run(Args args, std::istream& in, std::ostream& out, std::ostream& err) {
+  if (args.empty() || args[0] == "--help" || args[0] == "-h" || args[0] == "help") {
+    printHelp(args.empty() ? err : out);
+    return args.empty() ? kBadUsage : kOk;
+  }
+  for (const Command& command : kCommands) {
+    if (args[0] == command.name) {
+      if (args.size() > 1 && (args[1] == "--help" || args[1] == "-h")) {
+        out << "usage: orvane-cli " << command.name << ' ' << command.usage << '\n' << command.summary << '\n';
+        return kOk;
+      }
+      try {
+        return command.run(args.subspan(1), in, out, err);
+      } catch (const std::exception& e) {
+        err << "orvane-cli " << command.name << ": " << e.what() << '\n';
+        return kFailed;
+      }
+    }
+  }
+  err << "orvane-cli: unknown command '" << args[0] << "' (see orvane-cli --help)\n";
+  return kBadUsage;
+}
+
+}  // namespace orvane::cli

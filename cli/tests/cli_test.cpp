@@ -1,0 +1,56 @@
+#include <gtest/gtest.h>
+
+#include <sstream>
+#include <vector>
+
+#include "../commands.h"
+
+namespace {
+
+struct Outcome {
+  int status;
+  std::string out, err;
+};
+
+Outcome runCli(std::vector<std::string> args, const std::string& input = "") {
+  std::istringstream in(input);
+  std::ostringstream out, err;
+  int status = orvane::cli::run(args, in, out, err);
+  return {status, out.str(), err.str()};
+}
+
+TEST(Cli, HelpListsTheCommandsOnStandardOutput) {
+  auto help = runCli({"--help"});
+  EXPECT_EQ(help.status, 0);
+  EXPECT_NE(help.out.find("number [--fixed DIGITS | --round] VALUE"), std::string::npos);
+  EXPECT_EQ(help.err, "");
+}
+
+TEST(Cli, WrongCommandLinesFailOnStandardError) {
+  struct Case {
+    std::vector<std::string> args;
+    int status;
+    std::string inErr;
+  };
+  for (const auto& c : std::vector<Case>{
+           {{}, 2, "usage: orvane-cli"},
+           {{"frobnicate"}, 2, "unknown command 'frobnicate'"},
+           {{"number"}, 2, "give exactly one value"},
+           {{"number", "--fixed"}, 2, "--fixed needs"},
+           {{"number", "--fixed", "101", "1"}, 2, "between 0 and 100"},
+           {{"number", "1,5"}, 1, "'1,5' is not a number"},
+       }) {
+    auto outcome = runCli(c.args);
+    EXPECT_EQ(outcome.status, c.status) << c.inErr;
+    EXPECT_EQ(outcome.out, "") << c.inErr;
+    EXPECT_NE(outcome.err.find(c.inErr), std::string::npos) << outcome.err;
+  }
+}
+
+TEST(Cli, NumberWritesAsThePagesDo) {
+  EXPECT_EQ(runCli({"number", "1e21"}).out, "1e+21\n");
+  EXPECT_EQ(runCli({"number", "--fixed", "2", "1.005"}).out, "1.00\n");
+  EXPECT_EQ(runCli({"number", "--round", "-2.5"}).out, "-2\n");
+}
+
+}  // namespace
