@@ -1,0 +1,145 @@
+#include "orvane/site/stage.h"
+
+#include <algorithm>
+#include <fstream>
+#include <map>
+#include <set>
+#include <sstream>
+#include <stdexcept>
+
+#include "orvane/common/sha256.h"
+
+namespace fs = std::filesystem;
+
+namespace orvane::site {
+namespace {
+
+std::string readFile(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) throw std::runtime_error("cannot read " + path.string());
+  std::ostringstream content;
+  content << in.rdbuf();
+  return content.str();
+}
+
+void writeIfChanged(const fs::path& path, const std::string& content) {
+  std::error_code error;
+  if (fs::exists(path, error) && fs::file_size(path, error) == content.size() && readFile(path) == content) return;
+  fs::create_directories(path.parent_path());
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out << content;
+  if (!out) throw std::runtime_error("cannot write " + path.string());
+}
+
+bool isScript(const StagedFile& file) {
+  auto extension = file.source.extension();
+  return extension == ".js" || extension == ".mjs" || extension == ".html";
+}
+
+bool isVersionChar(char c) {
+  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '.' || c == '_' || c == '-';
+}
+
+bool isAddressChar(char c) { return isVersionChar(c) || c == '/'; }
+
+}  // namespace
+
+std::vector<StagedFile> collectModules(const fs::path& repository) {
+  std::vector<fs::path> directories{repository / "site" / "frame"};
+  for (const auto& entry : fs::directory_iterator(repository / "tools")) {
+    if (entry.is_directory()) directories.push_back(entry.path());
+  }
+  std::map<std::string, fs::path> byName;
+  for (const auto& directory : directories) {
+    if (!fs::is_directory(directory)) continue;
+    for (const auto& entry : fs::directory_iterator(directory)) {
+      if (!entry.is_regular_file() || entry.path().extension() != ".js") continue;
+      std::string name = entry.path().stem().string();
+      auto [at, added] = byName.emplace(name, entry.path());
+      if (!added) {
+        throw std::runtime_error("module " + name + " is defined twice: " + at->second.string() + " and " +
+                                 entry.path().string());
+      }
+    }
+  }
+  std::vector<StagedFile> files;
+  for (const auto& [name, source] : byName) files.push_back({"tools/" + name, source});
+  return files;
+}
+
+std::vector<StagedFile> collectEngines(const fs::path& wasmBuild) {
+  std::vector<StagedFile> files;
+  const fs::path directory = wasmBuild / "engines";
+  if (!fs::is_directory(directory)) return files;
+  for (const auto& entry : fs::directory_iterator(directory)) {
+    const auto extension = entry.path().extension();
+    if (!entry.is_regular_file() || (extension != ".mjs" && extension != ".wasm")) continue;
+    const std::string domain = entry.path().stem().string();
+    if (std::find(std::begin(kTestOnlyEngines), std::end(kTestOnlyEngines), domain) != std::end(kTestOnlyEngines)) {
+      continue;
+    }
+    files.push_back({"engines/" + entry.path().filename().string(), entry.path()});
+  }
+  std::sort(files.begin(), files.end(), [](const auto& a, const auto& b) { return a.address < b.address; });
+  return files;
+}
+
+std::string assetVersion(const std::vector<StagedFile>& files) {
+  std::vector<const StagedFile*> sorted;
+  for (const auto& file : files) sorted.push_back(&file);
+  std::sort(sorted.begin(), sorted.end(), [](auto* a, auto* b) { return a->address < b->address; });
+  Sha256 hash;
+  for (const auto* file : sorted) {
+    // Length-prefixed, so that no two different sets give the same stream.
+    std::string content = readFile(file->source);
+    hash.update(std::to_string(file->address.size()) + ":" + file->address);
+    hash.update(std::to_string(content.size()) + ":");
+    hash.update(content);
+  }
+  return toHex(hash.finish()).substr(0, 12);
+}
+
+std::string offlineCacheName(std::string_view version) { return "orvane-" + std::string(version); }
+
+std::string rewriteVersionQueries(std::string_view text, std::string_view version) {
+  std::string out;
+  out.reserve(text.size());
+  size_t copied = 0;
+  for (size_t at = text.find("?v="); at != std::string_view::npos; at = text.find("?v=", at + 3)) {
+    // The address before the query must be a quoted site address: "/…".
+    size_t start = at;
+    while (start > 0 && isAddressChar(text[start - 1])) --start;
+    bool quoted = start > 0 && (text[start - 1] == '"' || text[start - 1] == '\'' || text[start - 1] == '`');
+    if (!quoted || start == at || text[start] != '/') continue;
+    size_t end = at + 3;
+    while (end < text.size() && isVersionChar(text[end])) ++end;
+    out.append(text.substr(copied, at + 3 - copied));
+    out.append(version);
+    copied = end;
+  }
+  out.append(text.substr(copied));
+  return out;
+}
+
+std::string stageSite(const std::vector<StagedFile>& files, const fs::path& siteRoot) {
+  const std::string version = assetVersion(files);
+  std::set<fs::path> written;
+  std::set<fs::path> stagedDirectories;
+  for (const auto& file : files) {
+    fs::path target = siteRoot / file.address;
+    std::string content = readFile(file.source);
+    if (isScript(file)) content = rewriteVersionQueries(content, version);
+    writeIfChanged(target, content);
+    written.insert(target);
+    stagedDirectories.insert(target.parent_path());
+  }
+  // A module or engine that no longer exists must not linger in the site.
+  for (const auto& directory : stagedDirectories) {
+    for (const auto& entry : fs::directory_iterator(directory)) {
+      if (entry.is_regular_file() && !written.count(entry.path())) fs::remove(entry.path());
+    }
+  }
+  return version;
+}
+
+}  // namespace orvane::site
