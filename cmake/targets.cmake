@@ -20,7 +20,8 @@ set(CMAKE_RUNTIME_OUTPUT_DIRECTORY "${CMAKE_BINARY_DIR}/bin")
 # Where the native tree finds the other two builds (for the tests it runs).
 set(ORVANE_WASM_DIR "${CMAKE_SOURCE_DIR}/build-wasm" CACHE PATH "The emscripten build directory")
 set(ORVANE_FUZZ_DIR "${CMAKE_SOURCE_DIR}/build-fuzz" CACHE PATH "The libFuzzer build directory")
-set(ORVANE_FUZZ_SECONDS 15 CACHE STRING "How long each fuzz target runs under ctest")
+set(ORVANE_FUZZ_SECONDS 15 CACHE STRING "How long each fuzz target runs in the test layer")
+set(ORVANE_FUZZ_BENCH_SECONDS 600 CACHE STRING "How long each fuzz target runs under ./orvane bench")
 
 # Results must match the pages' JavaScript arithmetic: no contraction, no fast math.
 add_library(orvane_flags INTERFACE)
@@ -129,10 +130,13 @@ function(orvane_fuzz_target name)
       list(APPEND corpus "${CMAKE_CURRENT_SOURCE_DIR}/${ARG_CORPUS}")
     endif()
     file(MAKE_DIRECTORY "${CMAKE_BINARY_DIR}/fuzz-corpus/${name}")
-    add_test(NAME fuzz.${name}
-      COMMAND "${ORVANE_FUZZ_DIR}/fuzz/${name}" -max_total_time=${ORVANE_FUZZ_SECONDS}
-              -timeout=10 -rss_limit_mb=2048 -print_final_stats=1 ${corpus})
+    set(run "${ORVANE_FUZZ_DIR}/fuzz/${name}" -timeout=10 -rss_limit_mb=2048 -print_final_stats=1)
+    add_test(NAME fuzz.${name} COMMAND ${run} -max_total_time=${ORVANE_FUZZ_SECONDS} ${corpus})
     set_tests_properties(fuzz.${name} PROPERTIES LABELS fuzz TIMEOUT 120)
+    # The long run of ./orvane bench.
+    add_test(NAME bench.fuzz.${name} COMMAND ${run} -max_total_time=${ORVANE_FUZZ_BENCH_SECONDS} ${corpus})
+    math(EXPR bench_timeout "${ORVANE_FUZZ_BENCH_SECONDS} + 120")
+    set_tests_properties(bench.fuzz.${name} PROPERTIES LABELS bench TIMEOUT ${bench_timeout})
   endif()
 endfunction()
 
