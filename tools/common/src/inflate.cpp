@@ -303,8 +303,14 @@ class Inflater {
     p += 4;
     size_t available = static_cast<size_t>(end_ - p);
     size_t copy = len < available ? len : available;
-    if (written_ + copy > cap_) return InflateStatus::tooLarge;
-    if (!reserve(copy)) return InflateStatus::tooLarge;
+    if (written_ + copy > cap_) {
+      size_t n = static_cast<size_t>(cap_ - written_);
+      reserve(n);
+      std::memcpy(out_.data() + written_, p, n);
+      written_ += n;
+      return InflateStatus::tooLarge;
+    }
+    reserve(copy);
     std::memcpy(out_.data() + written_, p, copy);
     written_ += copy;
     in_ = p + copy;
@@ -467,7 +473,14 @@ class Inflater {
         status = InflateStatus::corrupt;
         break;
       }
-      if (pos + length > cap || room - pos < length) {
+      if (pos + length > cap) {
+        // The output stops exactly at the cap.
+        size_t n = static_cast<size_t>(cap - pos);
+        written_ = pos;
+        reserve(n);
+        out = out_.data();
+        for (size_t i = 0; i < n; ++i) out[pos + i] = out[pos + i - distance];
+        pos += n;
         status = InflateStatus::tooLarge;
         break;
       }
