@@ -21,6 +21,13 @@ bool isScript(const std::string& address) {
   return address.ends_with(".mjs");
 }
 
+// The accent colour of each family, from the catalogue: one source for it.
+std::string familyColours(const Catalogue& catalogue) {
+  std::string css = "\n";
+  for (const auto& family : catalogue.families) css += "[data-fam=\"" + family.key + "\"]{--fam:" + family.colour + "}";
+  return css + "\n";
+}
+
 void writeReport(const fs::path& path, const std::string& content) {
   std::ofstream out(path, std::ios::trunc);
   out << content;
@@ -83,7 +90,7 @@ BuildReport buildSite(const BuildOptions& options) {
                     options.webOrigin,
                     version,
                     modules,
-                    readFile(siteSources / "frame" / "style.css"),
+                    readFile(siteSources / "frame" / "style.css") + familyColours(catalogue),
                     readFile(siteSources / "templates" / "page.html"),
                     ""};
   const size_t before = site.size();

@@ -192,7 +192,7 @@ class Renderer {
          "\" autocomplete=\"off\" spellcheck=\"false\"><kbd class=\"hint\">⌘ K</kbd></div></section>";
     m += "<section class=\"families\"><div class=\"section-head\"><h2>" + esc(t("familiesHeading", lang)) +
          "</h2><button type=\"button\" class=\"ghost\" data-reorder-toggle data-label=\"" + esc(t("reorderLabel", lang)) +
-         "\" data-done=\"" + esc(t("reorderDone", lang)) + "\">" + esc(t("reorderLabel", lang)) + "</button></div>";
+         "\" data-done=\"" + esc(t("reorderDone", lang)) + "\"><span>" + esc(t("reorderLabel", lang)) + "</span></button></div>";
     m += "<p class=\"reorder-status\" data-reorder-status hidden>" + esc(t("reorderStatus", lang)) + "</p>";
     m += "<div class=\"family-grid\" data-reorder-grid>";
     for (const auto& family : c_.families) {
