@@ -3,6 +3,7 @@
 #include <nlohmann/json.hpp>
 
 #include "orvane/site/html.h"
+#include "orvane/site/outputs.h"
 #include "orvane/site/page_contract.h"
 
 using nlohmann::json;
@@ -25,9 +26,6 @@ std::string pageFile(const std::string& path) {
 namespace {
 
 constexpr char kAllToolsSlug[] = "tous-les-outils";
-constexpr char kSpeculationRules[] =
-    R"({"prefetch":[{"where":{"href_matches":"/*"},"eagerness":"moderate"}],)"
-    R"("prerender":[{"where":{"href_matches":"/*"},"eagerness":"conservative"}]})";
 
 std::string iconSvg(const std::string& inner, const char* cssClass = "icon") {
   return std::string("<svg class=\"") + cssClass +

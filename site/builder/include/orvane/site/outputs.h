@@ -40,4 +40,13 @@ std::string sitemap(const std::vector<SitemapEntry>& entries, const std::string&
 std::string robots(const std::string& webOrigin);
 std::string manifest();
 
+// /_headers: the web deployment's header rules (the security policy above
+// all), for any host that applies them, our own server included.
+std::string headerRules(const std::string& accountOrigin);
+
+// The speculation rules every page carries inline, and their hash source
+// ('sha256-…') for a policy that allows them without allowing inline scripts.
+extern const char kSpeculationRules[];
+std::string speculationRulesHash();
+
 }  // namespace orvane::site
