@@ -22,7 +22,8 @@ int main(int argc, char** argv) {
   const auto start = std::chrono::steady_clock::now();
   try {
     auto report = orvane::site::buildSite({options["--repository"], options["--wasm-build"], options["--out"],
-                                           options["--reports"], orvane::settings::kWebOrigin});
+                                           options["--reports"], orvane::settings::kWebOrigin,
+                                           orvane::settings::kAccountOrigin});
     const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
     std::cout << "site: " << report.pages << " pages, " << report.files << " files (" << report.written
               << " changed), " << report.sitemapAddresses << " sitemap addresses, version " << report.assetVersion

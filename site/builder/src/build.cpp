@@ -98,6 +98,7 @@ BuildReport buildSite(const BuildOptions& options) {
   const size_t pages = site.size() - before;
   site["sitemap.xml"] = sitemap(sitemapEntries, options.webOrigin);
   site["robots.txt"] = robots(options.webOrigin);
+  site["_headers"] = headerRules(options.accountOrigin);
 
   BuildReport report;
   report.assetVersion = version;

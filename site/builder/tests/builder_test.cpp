@@ -47,7 +47,8 @@ class SiteBuild : public ::testing::Test {
   }
   std::string site(const std::string& address) { return orvane::site::readFile(root_ / "site" / address); }
   orvane::site::BuildReport build() {
-    return orvane::site::buildSite({root_ / "repo", root_ / "wasm", root_ / "site", root_ / "reports", "https://orvane.test"});
+    return orvane::site::buildSite({root_ / "repo", root_ / "wasm", root_ / "site", root_ / "reports", "https://orvane.test",
+                                      "https://api.orvane.test"});
   }
 
   static std::vector<std::string> moduleScripts(const std::string& page) {
@@ -77,6 +78,7 @@ TEST_F(SiteBuild, EveryPageKindInEveryLanguage) {
   EXPECT_THAT(site("ar/outil-a1-ar/index.html"), HasSubstr(R"(<html lang="ar" dir="rtl" data-locale="ar")"));
   EXPECT_THAT(site("es/outil-a1-es/index.html"), HasSubstr(R"(<html lang="es-ES" dir="ltr" data-locale="es")"));
   EXPECT_THAT(site("robots.txt"), HasSubstr("Sitemap: https://orvane.test/sitemap.xml"));
+  EXPECT_THAT(site("_headers"), HasSubstr("connect-src 'self' https://api.orvane.test;"));
 }
 
 TEST_F(SiteBuild, ABuiltToolLoadsExactlyThreeScriptsAndAMissingOneNone) {

@@ -12,6 +12,7 @@ struct BuildOptions {
   std::filesystem::path out;         // build/site/
   std::filesystem::path reportDir;   // where site-version.json and the coverage report go
   std::string webOrigin;
+  std::string accountOrigin;
 };
 
 struct BuildReport {
