@@ -43,10 +43,10 @@ size_t closingBrace(const std::string& text, size_t open) {
 }  // namespace
 
 std::string searchIndex(const Catalogue& catalogue, size_t lang) {
-  json records = json::array();
+  nlohmann::ordered_json records = nlohmann::ordered_json::array();
   for (const auto& key : catalogue.registration) {
     const Tool& tool = catalogue.tool(key);
-    records.push_back({{"slug", tool.slug[lang]},
+    records.push_back(nlohmann::ordered_json{{"slug", tool.slug[lang]},
                        {"href", toolPath(tool, lang)},
                        {"nom", tool.text[lang].nom},
                        {"desc", tool.text[lang].desc},

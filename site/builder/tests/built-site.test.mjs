@@ -141,7 +141,7 @@ test("sitemap: well-formed, 1,032 addresses with six alternates each; robots poi
 });
 
 test("every page passes the HTML validator", { timeout: 600000 }, () => {
-  const vnu = createRequire(import.meta.url)("vnu-jar");
+  const vnu = String(createRequire(import.meta.url)("vnu-jar"));
   assert.ok(existsSync(vnu));
   // The checker reports on standard error and exits non-zero when a page has errors.
   const run = spawnSync("java", ["-Xss2m", "-jar", vnu, "--errors-only", "--format", "json", "--skip-non-html", SITE], {
