@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <fstream>
 #include <map>
-#include <set>
 #include <sstream>
 #include <stdexcept>
 
@@ -14,6 +13,14 @@ namespace fs = std::filesystem;
 namespace orvane::site {
 namespace {
 
+bool isVersionChar(char c) {
+  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '.' || c == '_' || c == '-';
+}
+
+bool isAddressChar(char c) { return isVersionChar(c) || c == '/'; }
+
+}  // namespace
+
 std::string readFile(const fs::path& path) {
   std::ifstream in(path, std::ios::binary);
   if (!in) throw std::runtime_error("cannot read " + path.string());
@@ -22,27 +29,16 @@ std::string readFile(const fs::path& path) {
   return content.str();
 }
 
-void writeIfChanged(const fs::path& path, const std::string& content) {
+// Leaves an unchanged file alone, so that its time stays and later steps skip it.
+static bool writeIfChanged(const fs::path& path, const std::string& content) {
   std::error_code error;
-  if (fs::exists(path, error) && fs::file_size(path, error) == content.size() && readFile(path) == content) return;
+  if (fs::exists(path, error) && fs::file_size(path, error) == content.size() && readFile(path) == content) return false;
   fs::create_directories(path.parent_path());
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
   out << content;
   if (!out) throw std::runtime_error("cannot write " + path.string());
+  return true;
 }
-
-bool isScript(const StagedFile& file) {
-  auto extension = file.source.extension();
-  return extension == ".js" || extension == ".mjs" || extension == ".html";
-}
-
-bool isVersionChar(char c) {
-  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '.' || c == '_' || c == '-';
-}
-
-bool isAddressChar(char c) { return isVersionChar(c) || c == '/'; }
-
-}  // namespace
 
 std::vector<StagedFile> collectModules(const fs::path& repository) {
   std::vector<fs::path> directories{repository / "site" / "frame"};
@@ -84,16 +80,11 @@ std::vector<StagedFile> collectEngines(const fs::path& wasmBuild) {
   return files;
 }
 
-std::string assetVersion(const std::vector<StagedFile>& files) {
-  std::vector<const StagedFile*> sorted;
-  for (const auto& file : files) sorted.push_back(&file);
-  std::sort(sorted.begin(), sorted.end(), [](auto* a, auto* b) { return a->address < b->address; });
+std::string assetVersion(const SiteFiles& files) {
   Sha256 hash;
-  for (const auto* file : sorted) {
+  for (const auto& [address, content] : files) {
     // Length-prefixed, so that no two different sets give the same stream.
-    std::string content = readFile(file->source);
-    hash.update(std::to_string(file->address.size()) + ":" + file->address);
-    hash.update(std::to_string(content.size()) + ":");
+    hash.update(std::to_string(address.size()) + ":" + address + std::to_string(content.size()) + ":");
     hash.update(content);
   }
   return toHex(hash.finish()).substr(0, 12);
@@ -121,25 +112,20 @@ std::string rewriteVersionQueries(std::string_view text, std::string_view versio
   return out;
 }
 
-std::string stageSite(const std::vector<StagedFile>& files, const fs::path& siteRoot) {
-  const std::string version = assetVersion(files);
-  std::set<fs::path> written;
-  std::set<fs::path> stagedDirectories;
-  for (const auto& file : files) {
-    fs::path target = siteRoot / file.address;
-    std::string content = readFile(file.source);
-    if (isScript(file)) content = rewriteVersionQueries(content, version);
-    writeIfChanged(target, content);
-    written.insert(target);
-    stagedDirectories.insert(target.parent_path());
-  }
-  // A module or engine that no longer exists must not linger in the site.
-  for (const auto& directory : stagedDirectories) {
-    for (const auto& entry : fs::directory_iterator(directory)) {
-      if (entry.is_regular_file() && !written.count(entry.path())) fs::remove(entry.path());
+size_t writeSite(const SiteFiles& files, const fs::path& root) {
+  size_t written = 0;
+  for (const auto& [address, content] : files) written += writeIfChanged(root / address, content) ? 1 : 0;
+  // Whatever this build did not produce (a removed module, a renamed page) goes.
+  if (fs::is_directory(root)) {
+    std::vector<fs::path> stale;
+    for (const auto& entry : fs::recursive_directory_iterator(root)) {
+      if (entry.is_regular_file() && !files.count(fs::relative(entry.path(), root).generic_string())) {
+        stale.push_back(entry.path());
+      }
     }
+    for (const auto& path : stale) fs::remove(path);
   }
-  return version;
+  return written;
 }
 
 }  // namespace orvane::site

@@ -40,7 +40,7 @@ class StageTree : public ::testing::Test {
     write("repo/tools/finance/vat-calc.js", "import { v } from \"/tools/_ui?v=21\";\n");
     write("repo/tools/finance/tests/helper.js", "not a module of the site\n");
     write("wasm/engines/finance.mjs", "// glue\n");
-    write("wasm/engines/finance.wasm", std::string("\0asm\x01\0\0\0?v=1", 12));
+    write("wasm/engines/finance.wasm", std::string("\0asm\x01\0\0\0", 8));
     write("wasm/engines/probe.mjs", "// test only\n");
   }
   void TearDown() override { fs::remove_all(root_); }
@@ -49,47 +49,43 @@ class StageTree : public ::testing::Test {
     fs::create_directories((root_ / path).parent_path());
     std::ofstream(root_ / path, std::ios::binary) << content;
   }
-  std::string read(const std::string& path) {
-    std::ifstream in(root_ / path, std::ios::binary);
-    std::ostringstream content;
-    content << in.rdbuf();
-    return content.str();
-  }
-  std::vector<orvane::site::StagedFile> collect() {
-    auto files = orvane::site::collectModules(root_ / "repo");
-    auto engines = orvane::site::collectEngines(root_ / "wasm");
-    files.insert(files.end(), engines.begin(), engines.end());
-    return files;
-  }
 
   fs::path root_;
 };
 
-TEST_F(StageTree, PublishesModulesAndEnginesAtTheirAddressesWithOneVersion) {
-  std::string version = orvane::site::stageSite(collect(), root_ / "site");
-  EXPECT_EQ(version.size(), 12u);
-  EXPECT_EQ(read("site/tools/vat-calc"), "import { v } from \"/tools/_ui?v=" + version + "\";\n");
-  EXPECT_EQ(read("site/tools/_ui"), "export const v = 1;\n");
-  EXPECT_EQ(read("site/engines/finance.wasm"), std::string("\0asm\x01\0\0\0?v=1", 12));  // binaries untouched
-  EXPECT_TRUE(fs::exists(root_ / "site/engines/finance.mjs"));
-  EXPECT_FALSE(fs::exists(root_ / "site/engines/probe.mjs"));
-  EXPECT_FALSE(fs::exists(root_ / "site/tools/helper"));
-}
-
-TEST_F(StageTree, AnyChangeGivesANewVersionAndRemovedModulesDisappear) {
-  std::string first = orvane::site::stageSite(collect(), root_ / "site");
-  EXPECT_EQ(orvane::site::stageSite(collect(), root_ / "site"), first);
-  write("wasm/engines/finance.wasm", "changed engine");
-  std::string second = orvane::site::stageSite(collect(), root_ / "site");
-  EXPECT_NE(second, first);
-  fs::remove(root_ / "repo/tools/finance/vat-calc.js");
-  EXPECT_NE(orvane::site::stageSite(collect(), root_ / "site"), second);
-  EXPECT_FALSE(fs::exists(root_ / "site/tools/vat-calc"));
-}
-
-TEST_F(StageTree, TwoModulesWithOneNameAreRefused) {
+TEST_F(StageTree, ModulesAndEnginesAreFoundAtTheirAddresses) {
+  std::vector<std::string> addresses;
+  for (const auto& file : orvane::site::collectModules(root_ / "repo")) addresses.push_back(file.address);
+  for (const auto& file : orvane::site::collectEngines(root_ / "wasm")) addresses.push_back(file.address);
+  EXPECT_EQ(addresses, (std::vector<std::string>{"tools/_ui", "tools/vat-calc", "engines/finance.mjs", "engines/finance.wasm"}));
   write("repo/tools/images/vat-calc.js", "// same name\n");
-  EXPECT_THROW(collect(), std::runtime_error);
+  EXPECT_THROW(orvane::site::collectModules(root_ / "repo"), std::runtime_error);
+}
+
+TEST_F(StageTree, WritingTheSiteKeepsUnchangedFilesAndRemovesStaleOnes) {
+  orvane::site::SiteFiles files{{"tools/_ui", "a"}, {"calcul-tva/index.html", "page"}};
+  EXPECT_EQ(orvane::site::writeSite(files, root_ / "site"), 2u);
+  EXPECT_EQ(orvane::site::writeSite(files, root_ / "site"), 0u);
+  files.erase("calcul-tva/index.html");
+  files["tools/_ui"] = "b";
+  EXPECT_EQ(orvane::site::writeSite(files, root_ / "site"), 1u);
+  EXPECT_FALSE(fs::exists(root_ / "site/calcul-tva/index.html"));
+  EXPECT_EQ(orvane::site::readFile(root_ / "site/tools/_ui"), "b");
+}
+
+TEST(AssetVersion, FollowsEveryAddressAndContent) {
+  const orvane::site::SiteFiles base{{"tools/_ui", "a"}, {"engines/x.wasm", "b"}};
+  auto moved = base;
+  moved["tools/_ui2"] = moved["tools/_ui"];
+  moved.erase("tools/_ui");
+  auto changed = base;
+  changed["engines/x.wasm"] = "c";
+  const std::string version = orvane::site::assetVersion(base);
+  EXPECT_EQ(version.size(), 12u);
+  EXPECT_EQ(orvane::site::assetVersion(base), version);
+  EXPECT_NE(orvane::site::assetVersion(moved), version);
+  EXPECT_NE(orvane::site::assetVersion(changed), version);
+  EXPECT_EQ(orvane::site::offlineCacheName("abc"), "orvane-abc");
 }
 
 }  // namespace

@@ -1,16 +1,19 @@
-// Staging of the site's scripts and engines into the built site tree, at the
-// addresses the pages request, with the one asset version in every query.
+// The files of the site that come from elsewhere (module scripts, engines),
+// the one asset version, and writing the site tree.
 #pragma once
 
 #include <filesystem>
+#include <map>
 #include <string>
 #include <string_view>
 #include <vector>
 
 namespace orvane::site {
 
-// A file of the built site: its address (path under the site root) and the
-// file it comes from.
+// Site files by address, without the leading "/" ("tools/_ui", "calcul-tva/index.html").
+using SiteFiles = std::map<std::string, std::string>;
+
+// A file published as it is (after the version rewrite): its address and source.
 struct StagedFile {
   std::string address;
   std::filesystem::path source;
@@ -20,17 +23,19 @@ struct StagedFile {
 inline constexpr std::string_view kTestOnlyEngines[] = {"probe"};
 
 // Every module script: site/frame/*.js and tools/<domain>/*.js, published as
-// /tools/<name> without extension. Throws std::runtime_error when two files
+// tools/<name> without extension. Throws std::runtime_error when two files
 // define the same module.
 std::vector<StagedFile> collectModules(const std::filesystem::path& repository);
 
 // Every engine of the wasm build (engines/<domain>.mjs and .wasm), published
-// under /engines/, test-only engines left out.
+// under engines/, test-only engines left out.
 std::vector<StagedFile> collectEngines(const std::filesystem::path& wasmBuild);
+
+std::string readFile(const std::filesystem::path& path);
 
 // The asset version: a digest of every file's address and content, so that
 // any change gives a new version. Twelve hexadecimal digits.
-std::string assetVersion(const std::vector<StagedFile>& files);
+std::string assetVersion(const SiteFiles& files);
 
 // The offline cache's name for a version.
 std::string offlineCacheName(std::string_view version);
@@ -39,9 +44,9 @@ std::string offlineCacheName(std::string_view version);
 // to `version`; leaves everything else as it is.
 std::string rewriteVersionQueries(std::string_view text, std::string_view version);
 
-// Writes the files into `siteRoot` (rewriting the queries of scripts), removes
-// files of the staged directories that no longer have a source, and leaves
-// files whose content did not change untouched. Returns the version.
-std::string stageSite(const std::vector<StagedFile>& files, const std::filesystem::path& siteRoot);
+// Makes `root` hold exactly `files`: writes those whose content changed (so
+// that unchanged files keep their time and later steps skip them) and
+// removes every other file. Returns how many files were written.
+size_t writeSite(const SiteFiles& files, const std::filesystem::path& root);
 
 }  // namespace orvane::site

@@ -1,0 +1,29 @@
+// The whole site build: catalogue, scripts and engines in; the site tree out.
+#pragma once
+
+#include <filesystem>
+#include <string>
+
+namespace orvane::site {
+
+struct BuildOptions {
+  std::filesystem::path repository;  // the source tree
+  std::filesystem::path wasmBuild;   // build-wasm/
+  std::filesystem::path out;         // build/site/
+  std::filesystem::path reportDir;   // where site-version.json and the coverage report go
+  std::string webOrigin;
+  std::string accountOrigin;
+};
+
+struct BuildReport {
+  std::string assetVersion;
+  size_t files = 0;    // in the site tree
+  size_t pages = 0;    // HTML pages
+  size_t written = 0;  // files whose content changed
+  size_t sitemapAddresses = 0;
+};
+
+// Throws CatalogueError or std::runtime_error, with every problem found.
+BuildReport buildSite(const BuildOptions& options);
+
+}  // namespace orvane::site

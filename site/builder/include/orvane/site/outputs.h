@@ -1,0 +1,52 @@
+// The generated files of the site besides pages: search indexes,
+// dictionaries, sitemap, robots and manifest.
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "orvane/site/catalogue.h"
+#include "orvane/site/pages.h"
+
+namespace orvane::site {
+
+// /recherche/<locale>: the catalogue records of a language, in registration order.
+std::string searchIndex(const Catalogue& catalogue, size_t lang);
+
+// A tool module's French label table: the JSON object that follows the
+// marker comment "/* libellés */" in its source. Empty when there is none;
+// std::runtime_error when the object is not valid JSON.
+inline constexpr char kFrenchTableMarker[] = "/* libellés */";
+std::string frenchTableOf(const std::string& moduleSource);
+
+struct ModuleLabels {
+  std::string module;
+  std::string frenchTable;  // JSON object text
+};
+
+// The six dictionaries /i18n-modules/<locale>, from the modules' French tables
+// and the translations in i18nDirectory (<module>/<locale>.json; fr.json holds
+// French wordings that replace the built-in ones). `missing` receives one line
+// per module and language that lacks keys of the French table.
+struct Dictionaries {
+  std::array<std::string, kLanguageCount> files;
+  std::vector<std::string> missing;
+  std::string coverageReport;
+};
+Dictionaries buildDictionaries(const std::vector<ModuleLabels>& modules, const std::filesystem::path& i18nDirectory);
+
+std::string sitemap(const std::vector<SitemapEntry>& entries, const std::string& webOrigin);
+std::string robots(const std::string& webOrigin);
+std::string manifest();
+
+// /_headers: the web deployment's header rules (the security policy above
+// all), for any host that applies them, our own server included.
+std::string headerRules(const std::string& accountOrigin);
+
+// The speculation rules every page carries inline, and their hash source
+// ('sha256-…') for a policy that allows them without allowing inline scripts.
+extern const char kSpeculationRules[];
+std::string speculationRulesHash();
+
+}  // namespace orvane::site

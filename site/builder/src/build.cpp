@@ -1,0 +1,114 @@
+#include "orvane/site/build.h"
+
+#include <fstream>
+#include <set>
+
+#include "orvane/site/catalogue.h"
+#include "orvane/site/outputs.h"
+#include "orvane/site/pages.h"
+#include "orvane/site/stage.h"
+
+namespace fs = std::filesystem;
+
+namespace orvane::site {
+namespace {
+
+// Script files, whose quoted site addresses carry the version query.
+bool isScript(const std::string& address) {
+  for (const char* prefix : {"tools/", "i18n-modules/", "recherche/"}) {
+    if (address.starts_with(prefix)) return true;
+  }
+  return address.ends_with(".mjs");
+}
+
+// The accent colour of each family, from the catalogue: one source for it.
+std::string familyColours(const Catalogue& catalogue) {
+  std::string css = "\n";
+  for (const auto& family : catalogue.families) css += "[data-fam=\"" + family.key + "\"]{--fam:" + family.colour + "}";
+  return css + "\n";
+}
+
+void writeReport(const fs::path& path, const std::string& content) {
+  std::ofstream out(path, std::ios::trunc);
+  out << content;
+  if (!out) throw std::runtime_error("cannot write " + path.string());
+}
+
+}  // namespace
+
+BuildReport buildSite(const BuildOptions& options) {
+  const fs::path siteSources = options.repository / "site";
+  const Catalogue catalogue = loadCatalogue(siteSources / "catalogue");
+
+  // Scripts and engines, and the French label tables of the tool modules.
+  SiteFiles assets;
+  std::vector<StagedFile> staged = collectModules(options.repository);
+  std::set<std::string> modules;
+  std::vector<ModuleLabels> labels;
+  for (const auto& file : staged) {
+    std::string source = readFile(file.source);
+    const std::string module = file.address.substr(std::string("tools/").size());
+    modules.insert(module);
+    try {
+      std::string table = frenchTableOf(source);
+      if (!table.empty()) labels.push_back({module, table});
+    } catch (const std::exception& e) {
+      throw std::runtime_error(file.source.string() + ": " + e.what());
+    }
+    assets[file.address] = std::move(source);
+  }
+  std::vector<StagedFile> engines = collectEngines(options.wasmBuild);
+  for (const auto& file : engines) assets[file.address] = readFile(file.source);
+
+  Dictionaries dictionaries = buildDictionaries(labels, siteSources / "i18n");
+  fs::create_directories(options.reportDir);
+  writeReport(options.reportDir / "i18n-coverage.txt", dictionaries.coverageReport);
+  if (!dictionaries.missing.empty()) {
+    std::string text = "translations are missing (see site/i18n/):";
+    for (const auto& line : dictionaries.missing) text += "\n  " + line;
+    throw std::runtime_error(text);
+  }
+  for (size_t lang = 0; lang < kLanguageCount; ++lang) {
+    assets[std::string("i18n-modules/") + kLanguages[lang].code] = dictionaries.files[lang];
+    assets[std::string("recherche/") + kLanguages[lang].code] = searchIndex(catalogue, lang);
+  }
+  for (const auto& entry : fs::directory_iterator(siteSources / "icons")) {
+    if (entry.is_regular_file() && entry.path().extension() != ".md") {
+      assets["icons/" + entry.path().filename().string()] = readFile(entry.path());
+    }
+  }
+  assets["manifest.webmanifest"] = manifest();
+
+  // One version for every script, from the content of all of them.
+  const std::string version = assetVersion(assets);
+  for (auto& [address, content] : assets) {
+    if (isScript(address)) content = rewriteVersionQueries(content, version);
+  }
+
+  SiteFiles site = std::move(assets);
+  PageInputs inputs{catalogue,
+                    options.webOrigin,
+                    version,
+                    modules,
+                    readFile(siteSources / "frame" / "style.css") + familyColours(catalogue),
+                    readFile(siteSources / "templates" / "page.html"),
+                    ""};
+  const size_t before = site.size();
+  std::vector<SitemapEntry> sitemapEntries = renderPages(inputs, site);
+  const size_t pages = site.size() - before;
+  site["sitemap.xml"] = sitemap(sitemapEntries, options.webOrigin);
+  site["robots.txt"] = robots(options.webOrigin);
+  site["_headers"] = headerRules(options.accountOrigin);
+
+  BuildReport report;
+  report.assetVersion = version;
+  report.files = site.size();
+  report.pages = pages;
+  report.sitemapAddresses = sitemapEntries.size();
+  report.written = writeSite(site, options.out);
+  writeReport(options.reportDir / "site-version.json",
+              "{\n  \"assetVersion\": \"" + version + "\",\n  \"offlineCache\": \"" + offlineCacheName(version) + "\"\n}\n");
+  return report;
+}
+
+}  // namespace orvane::site

@@ -1,0 +1,203 @@
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <nlohmann/json.hpp>
+#include <regex>
+
+#include "orvane/site/build.h"
+#include "orvane/site/catalogue.h"
+#include "orvane/site/page_contract.h"
+#include "orvane/site/stage.h"
+
+namespace fs = std::filesystem;
+using ::testing::HasSubstr;
+using ::testing::Not;
+
+namespace {
+
+// A source tree with the fixture catalogue, one tool module with its French
+// labels and their translations, and the page bootstrap.
+class SiteBuild : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    root_ = fs::temp_directory_path() /
+            ("orvane-site-" + std::to_string(::getpid()) + "-" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::remove_all(root_);
+    fs::create_directories(root_ / "repo/site");
+    fs::copy(ORVANE_SOURCE_DIR "/site/builder/tests/catalogue", root_ / "repo/site/catalogue", fs::copy_options::recursive);
+    fs::copy(ORVANE_SOURCE_DIR "/site/templates", root_ / "repo/site/templates", fs::copy_options::recursive);
+    write("repo/site/frame/style.css", "body{margin:0}");
+    write("repo/site/frame/_amorce.js", "import \"/tools/_ui?v=1\";\n");
+    write("repo/site/icons/orvane.svg", "<svg/>");
+    write("repo/tools/alpha/alpha-tool.js",
+          "const FR = /* libellés */ {\"titre\": \"Titre\", \"pageOne\": \"page\", \"pageMany\": \"pages\"};\n");
+    for (const char* lang : {"en", "es", "ar", "pt", "de"}) {
+      write(std::string("repo/site/i18n/alpha-tool/") + lang + ".json",
+            std::string(R"({"titre": "T-)") + lang + R"(", "pageOne": "p", "pageMany": "ps"})");
+    }
+    write("repo/site/i18n/alpha-tool/fr.json", R"({"titre": "Titre revu"})");
+    fs::create_directories(root_ / "wasm");
+  }
+  void TearDown() override { fs::remove_all(root_); }
+
+  void write(const std::string& path, const std::string& content) {
+    fs::create_directories((root_ / path).parent_path());
+    std::ofstream(root_ / path, std::ios::binary) << content;
+  }
+  std::string site(const std::string& address) { return orvane::site::readFile(root_ / "site" / address); }
+  orvane::site::BuildReport build() {
+    return orvane::site::buildSite({root_ / "repo", root_ / "wasm", root_ / "site", root_ / "reports", "https://orvane.test",
+                                      "https://api.orvane.test"});
+  }
+
+  static std::vector<std::string> moduleScripts(const std::string& page) {
+    std::vector<std::string> sources;
+    std::regex script(R"re(<script type="module" src="([^"]+)")re");
+    for (auto it = std::sregex_iterator(page.begin(), page.end(), script); it != std::sregex_iterator(); ++it) {
+      sources.push_back((*it)[1]);
+    }
+    return sources;
+  }
+
+  fs::path root_;
+};
+
+TEST_F(SiteBuild, EveryPageKindInEveryLanguage) {
+  auto report = build();
+  // Per language: home, three tools, two categories, all tools, six static pages; then the not-found page.
+  EXPECT_EQ(report.pages, 6u * 13 + 1);
+  // Everything but the not-found page, the account and the subscription pages.
+  EXPECT_EQ(report.sitemapAddresses, 6u * 13 - 12);
+  for (const char* file : {"index.html", "en/index.html", "outil-a1/index.html", "en/outil-a1-en/index.html",
+                           "c/alpha/index.html", "ar/c/beta/index.html", "de/compte/index.html",
+                           "es/tous-les-outils/index.html", "404.html", "sitemap.xml", "robots.txt",
+                           "manifest.webmanifest", "recherche/ar", "i18n-modules/de", "icons/orvane.svg"}) {
+    EXPECT_TRUE(fs::exists(root_ / "site" / file)) << file;
+  }
+  EXPECT_THAT(site("ar/outil-a1-ar/index.html"), HasSubstr(R"(<html lang="ar" dir="rtl" data-locale="ar")"));
+  EXPECT_THAT(site("es/outil-a1-es/index.html"), HasSubstr(R"(<html lang="es-ES" dir="ltr" data-locale="es")"));
+  EXPECT_THAT(site("robots.txt"), HasSubstr("Sitemap: https://orvane.test/sitemap.xml"));
+  EXPECT_THAT(site("_headers"), HasSubstr("connect-src 'self' https://api.orvane.test;"));
+}
+
+TEST_F(SiteBuild, ABuiltToolLoadsExactlyThreeScriptsAndAMissingOneNone) {
+  auto report = build();
+  const std::string v = "?v=" + report.assetVersion;
+  std::string page = site("de/outil-a2-de/index.html");
+  EXPECT_EQ(moduleScripts(page),
+            (std::vector<std::string>{"/tools/_amorce" + v, "/i18n-modules/de" + v, "/tools/alpha-tool" + v}));
+  EXPECT_THAT(page, HasSubstr(R"(id="tool" class="tool-host" data-impl="alpha-tool" data-locale="de" data-op="two")"));
+  // Its module does not exist yet: the page says so and requests nothing missing.
+  std::string missing = site("outil-b1/index.html");
+  EXPECT_EQ(moduleScripts(missing), (std::vector<std::string>{"/tools/_amorce" + v}));
+  EXPECT_THAT(missing, Not(HasSubstr("id=\"tool\"")));
+  EXPECT_THAT(missing, HasSubstr("notYetText [fr]"));
+  // The page bootstrap on every page, with the version rewritten in its imports too.
+  EXPECT_EQ(moduleScripts(site("en/c/alpha/index.html")), (std::vector<std::string>{"/tools/_amorce" + v}));
+  EXPECT_EQ(site("tools/_amorce"), "import \"/tools/_ui" + v + "\";\n");
+}
+
+TEST_F(SiteBuild, AlternatesNameTheSameToolInEachLanguage) {
+  build();
+  std::string page = site("pt/outil-a1-pt/index.html");
+  for (const char* expected :
+       {R"(<link rel="canonical" href="https://orvane.test/pt/outil-a1-pt">)",
+        R"(<link rel="alternate" hreflang="fr" href="https://orvane.test/outil-a1">)",
+        R"(<link rel="alternate" hreflang="ar" href="https://orvane.test/ar/outil-a1-ar">)",
+        R"(<link rel="alternate" hreflang="x-default" href="https://orvane.test/outil-a1">)"}) {
+    EXPECT_THAT(page, HasSubstr(expected));
+  }
+  // Static pages keep their French slug under every prefix.
+  EXPECT_THAT(site("ar/abonnement/index.html"), HasSubstr(R"(hreflang="de" href="https://orvane.test/de/abonnement")"));
+}
+
+TEST_F(SiteBuild, CatalogueTextIsEscapedAndStructuredDataParses) {
+  build();
+  std::string page = site("outil-a1/index.html");
+  EXPECT_THAT(page, Not(HasSubstr("<script>alert(1)")));
+  EXPECT_THAT(page, HasSubstr("&lt;script&gt;alert(1)&lt;/script&gt;"));
+  std::regex block(R"re(<script type="application/ld\+json">(.*?)</script>)re");
+  std::vector<std::string> types;
+  for (auto it = std::sregex_iterator(page.begin(), page.end(), block); it != std::sregex_iterator(); ++it) {
+    auto data = nlohmann::json::parse((*it)[1].str());
+    types.push_back(data["@type"].get<std::string>());
+    if (types.back() == "SoftwareApplication") {
+      EXPECT_THAT(data["description"].get<std::string>(), HasSubstr("<script>"));
+    }
+  }
+  EXPECT_EQ(types, (std::vector<std::string>{"SoftwareApplication", "BreadcrumbList", "FAQPage"}));
+  EXPECT_THAT(page, HasSubstr(std::string("<style nonce=\"") + orvane::site::kStyleNoncePlaceholder + "\">body{margin:0}"));
+  EXPECT_THAT(site("soutenir/index.html"), HasSubstr("Contact contact@example.test at https://orvane.test"));
+}
+
+TEST_F(SiteBuild, WorkbenchModesSwitchBetweenTheGroupsPages) {
+  build();
+  std::string page = site("outil-a2/index.html");
+  EXPECT_THAT(page, HasSubstr(R"(<a href="/outil-a1" data-workbench-mode data-impl="alpha-tool" data-op="one">)"));
+  EXPECT_THAT(page, HasSubstr(R"(data-op="two" class="is-current" aria-current="page">)"));
+  EXPECT_THAT(page, HasSubstr("2 modes &lt;b&gt;"));
+  EXPECT_THAT(site("outil-b1/index.html"), Not(HasSubstr("data-workbench-mode")));
+}
+
+TEST_F(SiteBuild, SearchIndexesKeepTheRegistrationOrderInEveryLanguage) {
+  build();
+  for (const char* lang : {"fr", "ar"}) {
+    std::string index = site(std::string("recherche/") + lang);
+    auto json = nlohmann::json::parse(index.substr(index.find('[') , index.rfind(']') - index.find('[') + 1));
+    ASSERT_EQ(json.size(), 3u);
+    EXPECT_EQ(json[0]["famille"], std::string("Beta [") + lang + "]");
+    EXPECT_THAT(json[1]["href"].get<std::string>(), std::string(lang) == "fr" ? "/outil-a1" : "/ar/outil-a1-ar");
+    EXPECT_EQ(json[2]["cles"].size(), 12u);
+  }
+}
+
+TEST_F(SiteBuild, DictionariesCarryTranslationsAndAMissingKeyFailsTheBuild) {
+  build();
+  EXPECT_THAT(site("i18n-modules/pt"), HasSubstr(R"(globalThis.ORVANE_I18N_MODULE = {"alpha-tool":{"pageMany":"ps")"));
+  EXPECT_THAT(site("i18n-modules/fr"), HasSubstr(R"({"alpha-tool":{"titre":"Titre revu"}})"));
+  EXPECT_THAT(site("i18n-modules/fr"), HasSubstr("Generated by the site builder"));
+  write("repo/site/i18n/alpha-tool/de.json", R"({"titre": "Titel"})");
+  try {
+    build();
+    FAIL() << "a missing translation must fail the build";
+  } catch (const std::runtime_error& e) {
+    EXPECT_THAT(e.what(), HasSubstr("alpha-tool in de lacks: pageMany pageOne"));
+  }
+}
+
+TEST_F(SiteBuild, ARebuildWritesOnlyWhatChanged) {
+  auto first = build();
+  EXPECT_EQ(build().written, 0u);
+  write("repo/site/frame/_amorce.js", "// changed\n");
+  auto second = build();
+  EXPECT_NE(second.assetVersion, first.assetVersion);
+  // The module and every page (they carry the version) changed; icons did not.
+  EXPECT_EQ(second.written, second.pages + 1);
+  fs::remove(root_ / "repo/tools/alpha/alpha-tool.js");
+  build();
+  EXPECT_FALSE(fs::exists(root_ / "site/tools/alpha-tool"));
+}
+
+TEST_F(SiteBuild, EveryCatalogueProblemIsReportedAtOnce) {
+  std::string alpha = orvane::site::readFile(root_ / "repo/site/catalogue/families/alpha.json");
+  auto data = nlohmann::json::parse(alpha);
+  data["tools"][0]["text"].erase("pt");
+  data["tools"][1]["slug"]["en"] = "outil-a1-en";  // taken by the first tool
+  data["tools"][1]["related"] = {"nowhere"};
+  data["groups"][0]["tools"] = {"outil-a1"};
+  write("repo/site/catalogue/families/alpha.json", data.dump());
+  try {
+    build();
+    FAIL() << "a broken catalogue must not build";
+  } catch (const orvane::site::CatalogueError& e) {
+    std::string all;
+    for (const auto& p : e.problems()) all += p + "\n";
+    EXPECT_THAT(all, HasSubstr("alpha/outil-a1.pt: 'nom' must be a text"));
+    EXPECT_THAT(all, HasSubstr("slug 'outil-a1-en' in en is already used by outil-a1"));
+    EXPECT_THAT(all, HasSubstr("unknown related tool nowhere"));
+    EXPECT_THAT(all, HasSubstr("tool outil-a2 must be in exactly one group"));
+  }
+}
+
+}  // namespace
