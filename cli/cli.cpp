@@ -9,6 +9,10 @@ namespace {
 // Every subcommand, in the order --help lists them.
 constexpr std::array kCommands = {
     Command{"number", "[--fixed DIGITS | --round] VALUE", "writes a number exactly as the pages do", numberCommand},
+    Command{"zip", "create OUT.zip FILE... | list ZIP | extract ZIP DIR", "writes, lists or extracts a ZIP archive", zipCommand},
+    Command{"deflate", "[--raw] [--level N]", "compresses standard input (zlib format, or raw DEFLATE)", deflateCommand},
+    Command{"inflate", "[--raw]", "decompresses a zlib (or raw DEFLATE) stream from standard input", inflateCommand},
+    Command{"csv", "[--from SEP] [--to SEP] [--bom]", "rewrites CSV from standard input with another separator", csvCommand},
 };
 
 void printHelp(std::ostream& out) {

@@ -28,5 +28,9 @@ int run(Args args, std::istream& in, std::ostream& out, std::ostream& err);
 
 // One function per subcommand, defined in <name>_command.cpp.
 int numberCommand(Args args, std::istream& in, std::ostream& out, std::ostream& err);
+int zipCommand(Args args, std::istream& in, std::ostream& out, std::ostream& err);
+int deflateCommand(Args args, std::istream& in, std::ostream& out, std::ostream& err);
+int inflateCommand(Args args, std::istream& in, std::ostream& out, std::ostream& err);
+int csvCommand(Args args, std::istream& in, std::ostream& out, std::ostream& err);
 
 }  // namespace orvane::cli
