@@ -1,0 +1,595 @@
+// _ui: the tool UI kit, the one base module every tool module imports (always
+// as "/tools/_ui?v=…", so a page holds a single instance). A tool calls root()
+// once, builds its interface with the primitives below, and computes on input.
+//
+// No dependency, no framework. Styles set here go through the element's style
+// object (the pages' policy refuses style attributes); text from users and
+// files only ever goes in as text nodes.
+
+// ---- language ---------------------------------------------------------------
+
+function readLocale() {
+  if (typeof document === "undefined") return "fr";
+  const host = document.getElementById("tool");
+  return (host && host.getAttribute("data-locale")) || "fr";
+}
+
+/** The page's two-letter locale, from the tool host's data-locale ("fr" by default). */
+export const LOCALE = readLocale();
+
+// Number formatting tags per locale (Arabic keeps Latin digits).
+const NUMBER_TAGS = { fr: "fr-FR", en: "en-GB", es: "es-ES", pt: "pt-PT", de: "de-DE", ar: "ar-MA" };
+
+/** The tag to format numbers and dates with on this page. */
+export const NUMBER_TAG = NUMBER_TAGS[LOCALE] ?? "fr-FR";
+
+// The labels shared by all tools: the same 76 keys in every language.
+const SHARED = {
+  fr: {
+    file: "Fichier", chooseFile: "Choisissez un fichier", noFile: "Aucun fichier sélectionné",
+    filesSelected: "fichiers sélectionnés", quality: "Qualité", format: "Format de sortie", lossless: "sans perte",
+    width: "Largeur (px)", height: "Hauteur (px)", keepRatio: "Conserver les proportions", download: "Télécharger",
+    convert: "Convertir et télécharger", compress: "Télécharger l'image compressée",
+    resize: "Redimensionner et télécharger", crop: "Recadrer et télécharger", generate: "Générer", copy: "Copier",
+    copied: "Copié", result: "Résultat", yourText: "Votre texte", inputText: "Texte d'origine",
+    yourList: "Votre liste", input: "Entrée", clear: "Effacer", unreadable: "Fichier illisible.", before: "avant",
+    after: "après", saving: "gain", size: "poids", dimensions: "dimensions", origSize: "poids d'origine",
+    origDims: "dimensions d'origine", newDims: "nouvelles dimensions", howMany: "Combien ?", length: "Longueur",
+    uppercase: "MAJUSCULES", lowercase: "minuscules", titleCase: "Casse De Titre", sentenceCase: "Casse de phrase",
+    ignoreCase: "Ignorer la casse", sortResult: "Trier le résultat", removeDuplicates: "Supprimer les doublons",
+    lines: "lignes", kept: "conservées", removed: "doublons retirés", words: "mots", characters: "caractères",
+    noSpaces: "sans espaces", sentences: "phrases", paragraphs: "paragraphes", readingTime: "temps de lecture",
+    encode: "Encoder", decode: "Décoder", validate: "Valider", minify: "Compacter", beautify: "Formater",
+    valid: "valide", invalid: "invalide", algorithm: "Algorithme", fingerprint: "Empreinte",
+    computing: "Calcul en cours…", password: "Mot de passe", digits: "Chiffres", symbols: "Symboles",
+    value: "Valeur", from: "De", to: "Vers", family: "Famille", color: "Couleur", content: "Contenu",
+    errorCorrection: "Correction d'erreur", downloadPng: "Télécharger en PNG", downloadSvg: "Télécharger en SVG",
+    tooLong: "Contenu trop long.", invalidInput: "Entrée invalide.", selectOne: "Sélectionnez au moins une option.",
+  },
+  en: {
+    file: "File", chooseFile: "Choose a file", noFile: "No file selected", filesSelected: "files selected",
+    quality: "Quality", format: "Output format", lossless: "lossless", width: "Width (px)", height: "Height (px)",
+    keepRatio: "Keep proportions", download: "Download", convert: "Convert and download",
+    compress: "Download the compressed image", resize: "Resize and download", crop: "Crop and download",
+    generate: "Generate", copy: "Copy", copied: "Copied", result: "Result", yourText: "Your text",
+    inputText: "Original text", yourList: "Your list", input: "Input", clear: "Clear",
+    unreadable: "The file could not be read.", before: "before", after: "after", saving: "saved", size: "size",
+    dimensions: "dimensions", origSize: "original size", origDims: "original dimensions",
+    newDims: "new dimensions", howMany: "How many?", length: "Length", uppercase: "UPPER CASE",
+    lowercase: "lower case", titleCase: "Title Case", sentenceCase: "Sentence case", ignoreCase: "Ignore case",
+    sortResult: "Sort the result", removeDuplicates: "Remove duplicates", lines: "lines", kept: "kept",
+    removed: "duplicates removed", words: "words", characters: "characters", noSpaces: "without spaces",
+    sentences: "sentences", paragraphs: "paragraphs", readingTime: "reading time", encode: "Encode",
+    decode: "Decode", validate: "Validate", minify: "Minify", beautify: "Format", valid: "valid",
+    invalid: "invalid", algorithm: "Algorithm", fingerprint: "Digest", computing: "Computing…",
+    password: "Password", digits: "Digits", symbols: "Symbols", value: "Value", from: "From", to: "To",
+    family: "Family", color: "Colour", content: "Content", errorCorrection: "Error correction",
+    downloadPng: "Download as PNG", downloadSvg: "Download as SVG", tooLong: "The content is too long.",
+    invalidInput: "Invalid input.", selectOne: "Select at least one option.",
+  },
+  es: {
+    file: "Archivo", chooseFile: "Elige un archivo", noFile: "Ningún archivo seleccionado",
+    filesSelected: "archivos seleccionados", quality: "Calidad", format: "Formato de salida", lossless: "sin pérdida",
+    width: "Ancho (px)", height: "Alto (px)", keepRatio: "Mantener las proporciones", download: "Descargar",
+    convert: "Convertir y descargar", compress: "Descargar la imagen comprimida",
+    resize: "Redimensionar y descargar", crop: "Recortar y descargar", generate: "Generar", copy: "Copiar",
+    copied: "Copiado", result: "Resultado", yourText: "Tu texto", inputText: "Texto original",
+    yourList: "Tu lista", input: "Entrada", clear: "Borrar", unreadable: "No se puede leer el archivo.",
+    before: "antes", after: "después", saving: "ahorro", size: "peso", dimensions: "dimensiones",
+    origSize: "peso original", origDims: "dimensiones originales", newDims: "nuevas dimensiones",
+    howMany: "¿Cuántos?", length: "Longitud", uppercase: "MAYÚSCULAS", lowercase: "minúsculas",
+    titleCase: "Tipo Título", sentenceCase: "Tipo oración", ignoreCase: "Ignorar mayúsculas y minúsculas",
+    sortResult: "Ordenar el resultado", removeDuplicates: "Eliminar duplicados", lines: "líneas",
+    kept: "conservadas", removed: "duplicados eliminados", words: "palabras", characters: "caracteres",
+    noSpaces: "sin espacios", sentences: "frases", paragraphs: "párrafos", readingTime: "tiempo de lectura",
+    encode: "Codificar", decode: "Decodificar", validate: "Validar", minify: "Minificar", beautify: "Formatear",
+    valid: "válido", invalid: "no válido", algorithm: "Algoritmo", fingerprint: "Huella",
+    computing: "Calculando…", password: "Contraseña", digits: "Números", symbols: "Símbolos", value: "Valor",
+    from: "De", to: "A", family: "Familia", color: "Color", content: "Contenido",
+    errorCorrection: "Corrección de errores", downloadPng: "Descargar en PNG", downloadSvg: "Descargar en SVG",
+    tooLong: "El contenido es demasiado largo.", invalidInput: "Entrada no válida.",
+    selectOne: "Selecciona al menos una opción.",
+  },
+  ar: {
+    file: "ملف", chooseFile: "اختر ملفًا", noFile: "لم يُختر أي ملف", filesSelected: "ملفات مختارة",
+    quality: "الجودة", format: "صيغة الإخراج", lossless: "دون فقدان", width: "العرض (بكسل)",
+    height: "الارتفاع (بكسل)", keepRatio: "الحفاظ على التناسب", download: "تنزيل", convert: "تحويل وتنزيل",
+    compress: "تنزيل الصورة المضغوطة", resize: "تغيير الحجم وتنزيل", crop: "قص وتنزيل", generate: "إنشاء",
+    copy: "نسخ", copied: "تم النسخ", result: "النتيجة", yourText: "نصك", inputText: "النص الأصلي",
+    yourList: "قائمتك", input: "المُدخل", clear: "مسح", unreadable: "تعذّرت قراءة الملف.", before: "قبل",
+    after: "بعد", saving: "التوفير", size: "الحجم", dimensions: "الأبعاد", origSize: "الحجم الأصلي",
+    origDims: "الأبعاد الأصلية", newDims: "الأبعاد الجديدة", howMany: "كم العدد؟", length: "الطول",
+    uppercase: "أحرف كبيرة", lowercase: "أحرف صغيرة", titleCase: "كبير في أول كل كلمة",
+    sentenceCase: "كبير في أول كل جملة", ignoreCase: "تجاهل حالة الأحرف", sortResult: "ترتيب النتيجة",
+    removeDuplicates: "حذف التكرارات", lines: "أسطر", kept: "محفوظة", removed: "تكرارات محذوفة",
+    words: "كلمات", characters: "أحرف", noSpaces: "دون مسافات", sentences: "جمل", paragraphs: "فقرات",
+    readingTime: "مدة القراءة", encode: "ترميز", decode: "فك الترميز", validate: "تحقّق", minify: "ضغط",
+    beautify: "تنسيق", valid: "صالح", invalid: "غير صالح", algorithm: "الخوارزمية", fingerprint: "البصمة",
+    computing: "جارٍ الحساب…", password: "كلمة المرور", digits: "أرقام", symbols: "رموز", value: "القيمة",
+    from: "من", to: "إلى", family: "الفئة", color: "اللون", content: "المحتوى",
+    errorCorrection: "تصحيح الأخطاء", downloadPng: "تنزيل بصيغة PNG", downloadSvg: "تنزيل بصيغة SVG",
+    tooLong: "المحتوى طويل جدًا.", invalidInput: "مُدخل غير صالح.", selectOne: "اختر خيارًا واحدًا على الأقل.",
+  },
+  pt: {
+    file: "Ficheiro", chooseFile: "Escolha um ficheiro", noFile: "Nenhum ficheiro selecionado",
+    filesSelected: "ficheiros selecionados", quality: "Qualidade", format: "Formato de saída", lossless: "sem perdas",
+    width: "Largura (px)", height: "Altura (px)", keepRatio: "Manter as proporções", download: "Transferir",
+    convert: "Converter e transferir", compress: "Transferir a imagem comprimida",
+    resize: "Redimensionar e transferir", crop: "Recortar e transferir", generate: "Gerar", copy: "Copiar",
+    copied: "Copiado", result: "Resultado", yourText: "O seu texto", inputText: "Texto original",
+    yourList: "A sua lista", input: "Entrada", clear: "Limpar", unreadable: "Não foi possível ler o ficheiro.",
+    before: "antes", after: "depois", saving: "poupança", size: "tamanho", dimensions: "dimensões",
+    origSize: "tamanho original", origDims: "dimensões originais", newDims: "novas dimensões",
+    howMany: "Quantos?", length: "Comprimento", uppercase: "MAIÚSCULAS", lowercase: "minúsculas",
+    titleCase: "Maiúscula Em Cada Palavra", sentenceCase: "Maiúscula no início da frase",
+    ignoreCase: "Ignorar maiúsculas e minúsculas", sortResult: "Ordenar o resultado",
+    removeDuplicates: "Remover duplicados", lines: "linhas", kept: "mantidas", removed: "duplicados removidos",
+    words: "palavras", characters: "caracteres", noSpaces: "sem espaços", sentences: "frases",
+    paragraphs: "parágrafos", readingTime: "tempo de leitura", encode: "Codificar", decode: "Descodificar",
+    validate: "Validar", minify: "Minificar", beautify: "Formatar", valid: "válido", invalid: "inválido",
+    algorithm: "Algoritmo", fingerprint: "Impressão digital", computing: "A calcular…",
+    password: "Palavra-passe", digits: "Algarismos", symbols: "Símbolos", value: "Valor", from: "De",
+    to: "Para", family: "Família", color: "Cor", content: "Conteúdo", errorCorrection: "Correção de erros",
+    downloadPng: "Transferir em PNG", downloadSvg: "Transferir em SVG", tooLong: "O conteúdo é demasiado longo.",
+    invalidInput: "Entrada inválida.", selectOne: "Selecione pelo menos uma opção.",
+  },
+  de: {
+    file: "Datei", chooseFile: "Datei auswählen", noFile: "Keine Datei ausgewählt",
+    filesSelected: "Dateien ausgewählt", quality: "Qualität", format: "Ausgabeformat", lossless: "verlustfrei",
+    width: "Breite (px)", height: "Höhe (px)", keepRatio: "Seitenverhältnis beibehalten",
+    download: "Herunterladen", convert: "Konvertieren und herunterladen",
+    compress: "Komprimiertes Bild herunterladen", resize: "Größe ändern und herunterladen",
+    crop: "Zuschneiden und herunterladen", generate: "Erzeugen", copy: "Kopieren", copied: "Kopiert",
+    result: "Ergebnis", yourText: "Ihr Text", inputText: "Ausgangstext", yourList: "Ihre Liste",
+    input: "Eingabe", clear: "Leeren", unreadable: "Die Datei ist nicht lesbar.", before: "vorher",
+    after: "nachher", saving: "Ersparnis", size: "Größe", dimensions: "Abmessungen",
+    origSize: "ursprüngliche Größe", origDims: "ursprüngliche Abmessungen", newDims: "neue Abmessungen",
+    howMany: "Wie viele?", length: "Länge", uppercase: "GROSSBUCHSTABEN", lowercase: "kleinbuchstaben",
+    titleCase: "Jedes Wort Groß", sentenceCase: "Satzanfang groß", ignoreCase: "Groß-/Kleinschreibung ignorieren",
+    sortResult: "Ergebnis sortieren", removeDuplicates: "Duplikate entfernen", lines: "Zeilen",
+    kept: "behalten", removed: "Duplikate entfernt", words: "Wörter", characters: "Zeichen",
+    noSpaces: "ohne Leerzeichen", sentences: "Sätze", paragraphs: "Absätze", readingTime: "Lesezeit",
+    encode: "Kodieren", decode: "Dekodieren", validate: "Prüfen", minify: "Minimieren",
+    beautify: "Formatieren", valid: "gültig", invalid: "ungültig", algorithm: "Algorithmus",
+    fingerprint: "Hashwert", computing: "Wird berechnet…", password: "Passwort", digits: "Ziffern",
+    symbols: "Sonderzeichen", value: "Wert", from: "Von", to: "Nach", family: "Familie", color: "Farbe",
+    content: "Inhalt", errorCorrection: "Fehlerkorrektur", downloadPng: "Als PNG herunterladen",
+    downloadSvg: "Als SVG herunterladen", tooLong: "Der Inhalt ist zu lang.", invalidInput: "Ungültige Eingabe.",
+    selectOne: "Wählen Sie mindestens eine Option.",
+  },
+};
+
+// The kit's own messages.
+const MESSAGES = {
+  fr: {
+    processingError: "Le traitement a échoué. Vos données n'ont pas quitté cet appareil.",
+    copied: "Copié", byte: "o", kilobyte: "Ko", megabyte: "Mo", imageUnreadable: "Image illisible.",
+    imageTooLarge: "Votre navigateur n'a pas pu produire l'image : {width} × {height} pixels, soit {mpx} millions de pixels. Réduisez les dimensions avant d'exporter.",
+  },
+  en: {
+    processingError: "Processing failed. Your data did not leave this device.",
+    copied: "Copied", byte: "B", kilobyte: "KB", megabyte: "MB", imageUnreadable: "The image could not be read.",
+    imageTooLarge: "Your browser could not produce the image: {width} × {height} pixels, or {mpx} million pixels. Reduce the dimensions before exporting.",
+  },
+  es: {
+    processingError: "El procesamiento ha fallado. Tus datos no han salido de este dispositivo.",
+    copied: "Copiado", byte: "B", kilobyte: "KB", megabyte: "MB", imageUnreadable: "No se puede leer la imagen.",
+    imageTooLarge: "Tu navegador no ha podido generar la imagen: {width} × {height} píxeles, es decir, {mpx} millones de píxeles. Reduce las dimensiones antes de exportar.",
+  },
+  ar: {
+    processingError: "تعذّرت المعالجة. لم تغادر بياناتك هذا الجهاز.",
+    copied: "تم النسخ", byte: "بايت", kilobyte: "كيلوبايت", megabyte: "ميغابايت",
+    imageUnreadable: "تعذّرت قراءة الصورة.",
+    imageTooLarge: "لم يتمكن متصفحك من إنشاء الصورة: {width} × {height} بكسل، أي {mpx} مليون بكسل. قلّل الأبعاد قبل التصدير.",
+  },
+  pt: {
+    processingError: "O processamento falhou. Os seus dados não saíram deste dispositivo.",
+    copied: "Copiado", byte: "B", kilobyte: "KB", megabyte: "MB", imageUnreadable: "Não foi possível ler a imagem.",
+    imageTooLarge: "O seu navegador não conseguiu produzir a imagem: {width} × {height} píxeis, ou seja, {mpx} milhões de píxeis. Reduza as dimensões antes de exportar.",
+  },
+  de: {
+    processingError: "Die Verarbeitung ist fehlgeschlagen. Ihre Daten haben dieses Gerät nicht verlassen.",
+    copied: "Kopiert", byte: "B", kilobyte: "KB", megabyte: "MB", imageUnreadable: "Das Bild ist nicht lesbar.",
+    imageTooLarge: "Ihr Browser konnte das Bild nicht erzeugen: {width} × {height} Pixel, also {mpx} Millionen Pixel. Verkleinern Sie die Abmessungen vor dem Export.",
+  },
+};
+
+const has = (table, key) => table != null && Object.prototype.hasOwnProperty.call(table, key);
+
+// A text is "present" when it is a non-empty string (or a structured value):
+// a blank never replaces the French wording.
+const present = (value) => value !== undefined && value !== null && value !== "";
+
+function lookup(tables, key) {
+  const own = has(tables, LOCALE) ? tables[LOCALE] : null;
+  if (has(own, key)) return own[key];
+  if (has(tables.fr, key)) return tables.fr[key];
+  return key;
+}
+
+/** A shared label in the page's language, else in French, else the key itself. */
+export function t(key) {
+  return lookup(SHARED, key);
+}
+
+/** A copy of the shared label table of a locale (null for a locale without one). */
+export function labelTable(locale) {
+  return has(SHARED, locale) ? { ...SHARED[locale] } : null;
+}
+
+/** A kit message in the page's language (French when the language has none). */
+export function message(key) {
+  return lookup(MESSAGES, key);
+}
+
+/** Replaces each "{name}" of the text by values[name]; unknown names stay. */
+export function fill(text, values = {}) {
+  return String(text).replace(/\{(\w+)\}/g, (whole, name) => (has(values, name) ? String(values[name]) : whole));
+}
+
+/**
+ * A module's own translator (the dictionary of the page's language loaded
+ * before the module, over the module's French table). T("key") or T.key.
+ */
+export function tr(moduleId, french = {}) {
+  const dictionary = globalThis.ORVANE_I18N_MODULE;
+  let entry = dictionary && typeof dictionary === "object" && has(dictionary, moduleId) ? dictionary[moduleId] : null;
+  if (!entry || typeof entry !== "object") entry = {};
+  const sub = has(entry, LOCALE) ? entry[LOCALE] : null;
+  if (sub && typeof sub === "object" && !Array.isArray(sub)) entry = sub;
+
+  const merged = { ...french };
+  for (const [key, value] of Object.entries(entry)) if (present(value)) merged[key] = value;
+
+  const T = (key) => {
+    if (has(merged, key) && present(merged[key])) return merged[key];
+    if (has(french, key) && present(french[key])) return french[key];
+    return key;
+  };
+  for (const [key, value] of Object.entries(merged)) {
+    try {
+      Object.defineProperty(T, key, { value, enumerable: true, configurable: true, writable: true });
+    } catch {
+      // A built-in that cannot be redefined: the call form still gives the label.
+    }
+  }
+  return T;
+}
+
+/** The singular key (`<base>One`) for exactly 1, the plural (`<base>Many`) otherwise, 0 included. */
+export function counted(T, base, count) {
+  return T(base + (count === 1 ? "One" : "Many"));
+}
+
+// ---- building blocks --------------------------------------------------------
+
+function setStyle(node, style) {
+  if (typeof style === "string") {
+    node.style.cssText = style;
+    return;
+  }
+  for (const [property, value] of Object.entries(style)) {
+    if (value === null || value === undefined || value === false) continue;
+    if (property.includes("-")) node.style.setProperty(property, String(value));
+    else node.style[property] = String(value);
+  }
+}
+
+function appendChildren(node, children) {
+  const list = Array.isArray(children) ? children : [children];
+  for (const child of list) {
+    if (!child) continue;
+    node.append(typeof child === "object" ? child : String(child));
+  }
+}
+
+/**
+ * Creates an element. Attributes: null, undefined or false are skipped; `html`
+ * sets trusted markup, `text` the text, `on` event handlers, `style` style
+ * properties; anything else becomes an attribute (true → empty value).
+ */
+export function el(tag, attributes, children) {
+  const node = document.createElement(tag);
+  for (const [name, value] of Object.entries(attributes ?? {})) {
+    if (value === null || value === undefined || value === false) continue;
+    if (name === "html") node.innerHTML = value;
+    else if (name === "text") node.textContent = String(value);
+    else if (name === "on") for (const [event, handler] of Object.entries(value)) node.addEventListener(event, handler);
+    else if (name === "style") setStyle(node, value);
+    else node.setAttribute(name, value === true ? "" : String(value));
+  }
+  if (children !== undefined) appendChildren(node, children);
+  return node;
+}
+
+// Page-wide state shared by every kit instance of the page.
+const PAGE = (globalThis.ORVANE_UI_PAGE ??= { fieldCounter: 0, netHost: null });
+
+/** The tool host, emptied; installs the safety net on the page's first call. */
+export function root() {
+  const host = document.getElementById("tool");
+  if (!host) return null;
+  host.replaceChildren();
+  if (PAGE.netHost === null) installSafetyNet(host);
+  return host;
+}
+
+/** A labelled block: the input gets the next id of the page (f1, f2 …). */
+export function field(label, input, hint) {
+  const id = "f" + ++PAGE.fieldCounter;
+  input.id = id;
+  return el("div", { class: "field" }, [
+    el("label", { for: id }, label),
+    input,
+    hint ? el("div", { class: "hint", style: { fontSize: "14px", color: "var(--muted)", marginTop: "4px" } }, hint) : null,
+  ]);
+}
+
+/** A wrapping row of fields (`tight`: children keep their natural width). */
+export function row(children, tight = false) {
+  return el("div", { class: tight ? "row tight" : "row" }, children);
+}
+
+export function button(label, onClick, ghost = false) {
+  return el("button", { type: "button", class: ghost ? "ghost" : null, on: onClick ? { click: onClick } : null }, label);
+}
+
+/** A bordered monospace block that keeps line breaks. */
+export function out(text = "") {
+  return el("div", { class: "out" }, String(text ?? ""));
+}
+
+/** Figures: each [value, label] pair shows the value above its label. */
+export function stats(pairs) {
+  return el(
+    "div",
+    { class: "stat" },
+    pairs.map(([value, label]) => el("div", null, [el("span", { class: "v" }, String(value)), el("span", { class: "l" }, label)])),
+  );
+}
+
+export function err(text) {
+  return el("p", { class: "err" }, text);
+}
+
+// ---- safety net -------------------------------------------------------------
+
+// Errors of the language itself (a bug, not a message written for the user).
+const PROGRAMMING_ERRORS = ["TypeError", "ReferenceError", "RangeError", "SyntaxError", "EvalError", "URIError"];
+
+/** The text the safety net shows for a failure. */
+export function failureText(failure) {
+  if (typeof failure === "string" && failure.trim() !== "") return failure;
+  if (failure && typeof failure === "object") {
+    const text = typeof failure.message === "string" ? failure.message : "";
+    if (text.trim() !== "" && !PROGRAMMING_ERRORS.includes(failure.constructor?.name)) return text;
+  }
+  return message("processingError");
+}
+
+function installSafetyNet(host) {
+  PAGE.netHost = host;
+  const show = (failure) => {
+    if (failure !== undefined && failure !== null) console.error(failure);
+    for (const old of document.querySelectorAll('[data-filet="1"]')) old.remove();
+    const paragraph = err(failureText(failure));
+    paragraph.setAttribute("data-filet", "1");
+    host.append(paragraph);
+  };
+  globalThis.addEventListener("error", (event) => show(event.error ?? event.message));
+  globalThis.addEventListener("unhandledrejection", (event) => show(event.reason));
+}
+
+// ---- files ------------------------------------------------------------------
+
+/** Whether a file passes an accept list (".pdf,image/*"), as a file input would judge it. */
+export function acceptsFile(accept, file) {
+  if (accept === undefined || accept === null) return true;
+  const list = String(accept);
+  if (list.trim() === "" || list.trim() === "*/*") return true;
+  const name = String(file?.name ?? "").toLowerCase();
+  const type = String(file?.type ?? "").toLowerCase();
+  for (const raw of list.split(",")) {
+    const token = raw.trim().toLowerCase();
+    if (token === "" || token === "*/*") return true;
+    if (token.startsWith(".")) {
+      if (name.endsWith(token)) return true;
+    } else if (token.endsWith("/*")) {
+      if (type.startsWith(token.slice(0, -1))) return true;
+    } else if (type === token) {
+      return true;
+    }
+  }
+  return false;
+}
+
+const HISTORY_LIMIT = 8;
+
+function historyKey() {
+  return (typeof document !== "undefined" && document.body?.getAttribute("data-fam")) || "global";
+}
+
+/** The page's workbench file history (family → selections, newest first). */
+export function workbenchFiles() {
+  if (!(globalThis.ORVANE_WORKBENCH_FILES instanceof Map)) globalThis.ORVANE_WORKBENCH_FILES = new Map();
+  return globalThis.ORVANE_WORKBENCH_FILES;
+}
+
+function remember(files) {
+  const history = workbenchFiles();
+  const key = historyKey();
+  const list = [files, ...(history.get(key) ?? [])].slice(0, HISTORY_LIMIT);
+  history.set(key, list);
+}
+
+function statusText(files) {
+  if (files.length === 0) return t("noFile");
+  if (files.length === 1) return files[0].name;
+  return files.length + " " + t("filesSelected");
+}
+
+/**
+ * The drop zone: a hidden file input, a button that opens it and a status
+ * line. `onFiles` receives every file of a choice or a drop; a picker restores
+ * the newest selection of the page's family holding a file it accepts.
+ */
+export function filePicker(accept, onFiles, multiple = false, capture) {
+  const input = el("input", {
+    type: "file",
+    accept: accept || null,
+    multiple: Boolean(multiple),
+    capture: capture || null,
+    tabindex: "-1",
+    hidden: true,
+  });
+  const status = el("span", { class: "drop-status", "aria-live": "polite" }, t("noFile"));
+  const zone = el("div", { class: "drop-zone" }, [
+    input,
+    button(t("chooseFile"), () => input.click(), true),
+    status,
+  ]);
+
+  const take = (list) => {
+    const files = Array.from(list ?? []);
+    if (files.length > 0) remember(files);
+    status.textContent = statusText(files);
+    if (files.length > 0) onFiles(files);
+  };
+
+  input.addEventListener("change", () => {
+    take(input.files);
+    input.value = ""; // choosing the same file again is a new choice
+  });
+  let depth = 0; // dragenter/dragleave pairs, children included
+  zone.addEventListener("dragenter", (event) => {
+    event.preventDefault();
+    depth += 1;
+    zone.classList.add("over");
+  });
+  zone.addEventListener("dragover", (event) => {
+    event.preventDefault();
+    if (event.dataTransfer) event.dataTransfer.dropEffect = "copy";
+  });
+  zone.addEventListener("dragleave", () => {
+    depth = Math.max(0, depth - 1);
+    if (depth === 0) zone.classList.remove("over");
+  });
+  zone.addEventListener("drop", (event) => {
+    event.preventDefault();
+    depth = 0;
+    zone.classList.remove("over");
+    take(event.dataTransfer?.files);
+  });
+
+  // Restoring: the newest selection of the family holding an accepted file.
+  for (const selection of workbenchFiles().get(historyKey()) ?? []) {
+    const accepted = selection.filter((file) => acceptsFile(accept, file));
+    if (accepted.length === 0) continue;
+    const files = multiple ? accepted : accepted.slice(0, 1);
+    queueMicrotask(() => {
+      status.textContent = statusText(files);
+      onFiles(files);
+    });
+    break;
+  }
+  return zone;
+}
+
+/** Offers the bytes as a download; the temporary address is released 2 s later. */
+export function download(blob, name) {
+  const address = URL.createObjectURL(blob);
+  const link = el("a", { href: address, download: name, hidden: true });
+  document.body.append(link);
+  link.click();
+  link.remove();
+  setTimeout(() => URL.revokeObjectURL(address), 2000);
+}
+
+const copyLabels = new WeakMap(); // button → its label while it shows "Copied"
+
+/** Puts the text on the clipboard; the button, if any, says so for 1.4 s. */
+export async function copy(text, copyButton) {
+  let done = false;
+  try {
+    await navigator.clipboard.writeText(String(text));
+    done = true;
+  } catch {
+    // Refused or absent: the copy command below.
+  }
+  if (!done) {
+    const area = el("textarea", {
+      readonly: true,
+      "aria-hidden": "true",
+      tabindex: "-1",
+      style: { position: "fixed", top: "0", insetInlineStart: "0", opacity: "0", pointerEvents: "none" },
+    });
+    area.value = String(text);
+    document.body.append(area);
+    area.select();
+    try {
+      document.execCommand("copy");
+    } catch {
+      // Nothing more can be done without the clipboard service.
+    }
+    area.remove();
+  }
+  if (copyButton) {
+    if (!copyLabels.has(copyButton)) copyLabels.set(copyButton, copyButton.textContent);
+    copyButton.textContent = message("copied");
+    clearTimeout(copyButton.orvaneCopyTimer);
+    copyButton.orvaneCopyTimer = setTimeout(() => {
+      copyButton.textContent = copyLabels.get(copyButton);
+      copyLabels.delete(copyButton);
+    }, 1400);
+  }
+}
+
+/** 1023 o, 1.5 Ko, 1.00 Mo (binary multiples, always a full stop). */
+export function humanSize(bytes) {
+  const n = Number.isFinite(Number(bytes)) && Number(bytes) > 0 ? Number(bytes) : 0;
+  if (n < 1024) return Math.round(n) + " " + message("byte");
+  if (n < 1048576) return (n / 1024).toFixed(1) + " " + message("kilobyte");
+  return (n / 1048576).toFixed(2) + " " + message("megabyte");
+}
+
+/** Decodes an image file; "Image illisible." when it cannot. */
+export function loadImage(file) {
+  return new Promise((resolve, reject) => {
+    let address;
+    try {
+      address = URL.createObjectURL(file);
+    } catch {
+      reject(new Error(message("imageUnreadable")));
+      return;
+    }
+    const image = new Image();
+    image.onload = () => {
+      URL.revokeObjectURL(address);
+      resolve(image);
+    };
+    image.onerror = () => {
+      URL.revokeObjectURL(address);
+      reject(new Error(message("imageUnreadable")));
+    };
+    image.src = address;
+  });
+}
+
+/** Encodes the canvas (PNG when the engine cannot give the type asked for). */
+export async function canvasToBlob(canvas, type, quality) {
+  const encode = (as) =>
+    new Promise((resolve) => {
+      try {
+        canvas.toBlob((blob) => resolve(blob ?? null), as, quality);
+      } catch {
+        resolve(null);
+      }
+    });
+  const blob = (await encode(type)) ?? (await encode("image/png"));
+  if (blob) return blob;
+  const { width, height } = canvas;
+  const mpx = new Intl.NumberFormat(NUMBER_TAG, { minimumFractionDigits: 1, maximumFractionDigits: 1 }).format(
+    (width * height) / 1e6,
+  );
+  throw new Error(fill(message("imageTooLarge"), { width, height, mpx }));
+}
