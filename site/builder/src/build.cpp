@@ -13,12 +13,25 @@ namespace fs = std::filesystem;
 namespace orvane::site {
 namespace {
 
+// The service worker's source (site/frame/sw.js) is published at /sw, so that
+// its scope is the whole site, with the offline cache's name in place of this
+// token.
+const std::string kServiceWorker = "sw";
+const std::string kOfflineCacheToken = "__ORVANE_OFFLINE_CACHE__";
+
 // Script files, whose quoted site addresses carry the version query.
 bool isScript(const std::string& address) {
   for (const char* prefix : {"tools/", "i18n-modules/", "recherche/"}) {
     if (address.starts_with(prefix)) return true;
   }
-  return address.ends_with(".mjs");
+  return address == kServiceWorker || address.ends_with(".mjs");
+}
+
+std::string replaceAll(std::string text, const std::string& token, const std::string& by) {
+  for (size_t at = text.find(token); at != std::string::npos; at = text.find(token, at + by.size())) {
+    text.replace(at, token.size(), by);
+  }
+  return text;
 }
 
 // The accent colour of each family, from the catalogue: one source for it.
@@ -48,6 +61,10 @@ BuildReport buildSite(const BuildOptions& options) {
   for (const auto& file : staged) {
     std::string source = readFile(file.source);
     const std::string module = file.address.substr(std::string("tools/").size());
+    if (module == kServiceWorker) {
+      assets[kServiceWorker] = std::move(source);
+      continue;
+    }
     modules.insert(module);
     try {
       std::string table = frenchTableOf(source);
@@ -83,6 +100,9 @@ BuildReport buildSite(const BuildOptions& options) {
   const std::string version = assetVersion(assets);
   for (auto& [address, content] : assets) {
     if (isScript(address)) content = rewriteVersionQueries(content, version);
+  }
+  if (auto sw = assets.find(kServiceWorker); sw != assets.end()) {
+    sw->second = replaceAll(std::move(sw->second), kOfflineCacheToken, offlineCacheName(version));
   }
 
   SiteFiles site = std::move(assets);

@@ -98,6 +98,21 @@ TEST_F(SiteBuild, ABuiltToolLoadsExactlyThreeScriptsAndAMissingOneNone) {
   EXPECT_EQ(site("tools/_amorce"), "import \"/tools/_ui" + v + "\";\n");
 }
 
+TEST_F(SiteBuild, TheServiceWorkerIsPublishedAtTheRootWithTheOfflineCacheName) {
+  write("repo/site/frame/sw.js",
+        "const CACHE = \"__ORVANE_OFFLINE_CACHE__\";\nconst SHELL = [\"/\", \"/tools/_amorce?v=35\"];\n");
+  auto report = build();
+  const std::string cache = "orvane-" + report.assetVersion;
+  EXPECT_EQ(site("sw"), "const CACHE = \"" + cache + "\";\nconst SHELL = [\"/\", \"/tools/_amorce?v=" +
+                            report.assetVersion + "\"];\n");
+  EXPECT_FALSE(fs::exists(root_ / "site/tools/sw"));
+  auto published = nlohmann::json::parse(orvane::site::readFile(root_ / "reports/site-version.json"));
+  EXPECT_EQ(published["offlineCache"], cache);
+  // A changed worker is a new version, hence a new cache.
+  write("repo/site/frame/sw.js", "const CACHE = \"__ORVANE_OFFLINE_CACHE__\"; // changed\n");
+  EXPECT_NE(build().assetVersion, report.assetVersion);
+}
+
 TEST_F(SiteBuild, AlternatesNameTheSameToolInEachLanguage) {
   build();
   std::string page = site("pt/outil-a1-pt/index.html");
