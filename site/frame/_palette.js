@@ -58,7 +58,9 @@ export function brancherPalette(locale, labels = {}) {
   dialog.className = "palette";
   dialog.setAttribute("aria-label", chercherLibelle);
   const champ = doc.createElement("input");
-  champ.type = "search";
+  // A text field, not a search field: Escape in a search field clears it
+  // instead of closing the dialog.
+  champ.type = "text";
   champ.className = "palette-champ";
   champ.placeholder = chercherLibelle;
   champ.setAttribute("autocomplete", "off");
