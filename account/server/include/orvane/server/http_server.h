@@ -1,0 +1,38 @@
+#pragma once
+// The HTTP/1.1 layer (Boost.Beast): connections, limits, timeouts, logging,
+// graceful shutdown. What to answer is the handler's business.
+#include <chrono>
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <ostream>
+#include <string>
+
+#include "orvane/server/site.h"
+
+namespace orvane::server {
+
+struct ServerOptions {
+  std::string host = "127.0.0.1";
+  unsigned short port = 8080;  // 0: any free port (the chosen one is announced)
+  unsigned threads = 4;
+  std::size_t maxConnections = 256;  // further connections are closed at once
+  std::uint32_t headerLimit = 16 * 1024;  // request line and headers together
+  std::chrono::seconds requestTimeout{10};  // to receive a whole request (idle keep-alive included)
+  std::chrono::seconds writeTimeout{60};
+  std::chrono::seconds shutdownGrace{10};  // for requests in progress at SIGINT/SIGTERM
+};
+
+struct HttpHandler {
+  // Decided from the request line and headers, before any body byte is read.
+  std::function<std::uint64_t(const Request&)> bodyLimit;
+  std::function<Response(const Request&)> handle;
+};
+
+// Binds, writes "orvane-server: listening on http://HOST:PORT/" as one line to
+// `announce`, serves until SIGINT or SIGTERM, then lets requests in progress
+// finish (at most shutdownGrace). Request log lines go to `log`. Throws when
+// it cannot bind.
+void runServer(const ServerOptions& options, const HttpHandler& handler, std::ostream& announce, std::ostream& log);
+
+}  // namespace orvane::server

@@ -1,0 +1,328 @@
+#include "orvane/server/http_server.h"
+
+#include <atomic>
+#include <ctime>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <sstream>
+#include <stdexcept>
+#include <thread>
+#include <vector>
+
+#include <boost/asio.hpp>
+#include <boost/beast/core.hpp>
+#include <boost/beast/http.hpp>
+
+namespace orvane::server {
+
+namespace {
+
+namespace asio = boost::asio;
+namespace beast = boost::beast;
+namespace http = beast::http;
+using tcp = asio::ip::tcp;
+using Clock = std::chrono::steady_clock;
+
+class Session;
+
+// What every session shares: options, handler, the log, the live sessions.
+class ServerState {
+ public:
+  ServerState(asio::io_context& context, const ServerOptions& opts, const HttpHandler& h, std::ostream& log)
+      : ioc(context), options(opts), handler(h), grace(asio::make_strand(context)), log_(log) {}
+
+  asio::io_context& ioc;
+  const ServerOptions& options;
+  const HttpHandler& handler;
+  asio::steady_timer grace;  // shutdown bookkeeping runs on its strand
+  std::atomic<bool> stopping{false};
+
+  // Counts a connection in, or refuses it when the bound is reached.
+  bool reserve() {
+    std::lock_guard lock(mutex_);
+    if (active_ >= options.maxConnections) return false;
+    ++active_;
+    return true;
+  }
+
+  void track(const std::shared_ptr<Session>& session) {
+    std::lock_guard lock(mutex_);
+    std::erase_if(sessions_, [](const auto& weak) { return weak.expired(); });
+    sessions_.push_back(session);
+  }
+
+  void sessionGone() {
+    std::lock_guard lock(mutex_);
+    --active_;
+    if (stopping && active_ == 0) asio::post(grace.get_executor(), [this] { grace.cancel(); });
+  }
+
+  std::vector<std::shared_ptr<Session>> liveSessions() {
+    std::lock_guard lock(mutex_);
+    std::vector<std::shared_ptr<Session>> out;
+    for (const auto& weak : sessions_)
+      if (auto s = weak.lock()) out.push_back(std::move(s));
+    return out;
+  }
+
+  std::size_t active() {
+    std::lock_guard lock(mutex_);
+    return active_;
+  }
+
+  // One line per request: never the query, a body or a header value.
+  void logRequest(std::string_view method, std::string_view target, int status, std::uint64_t bytes,
+                  Clock::time_point start) {
+    std::string path(target.substr(0, target.find_first_of("?#")));
+    if (path.size() > 256) path = path.substr(0, 256) + "...";
+    for (auto& c : path)
+      if (static_cast<unsigned char>(c) < 0x21 || static_cast<unsigned char>(c) >= 0x7f) c = '?';
+    const auto micros = std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - start).count();
+    const std::time_t now = std::time(nullptr);
+    std::tm tm{};
+    gmtime_r(&now, &tm);
+    char when[32];
+    std::strftime(when, sizeof when, "%Y-%m-%dT%H:%M:%SZ", &tm);
+    std::ostringstream line;
+    line << when << ' ' << (method.empty() ? "-" : method) << ' ' << (path.empty() ? "-" : path) << ' ' << status
+         << ' ' << bytes << ' ' << micros / 1000 << '.' << (micros % 1000) / 100 << "ms\n";
+    std::lock_guard lock(logMutex_);
+    log_ << line.str() << std::flush;
+  }
+
+ private:
+  std::mutex mutex_;
+  std::size_t active_ = 0;
+  std::vector<std::weak_ptr<Session>> sessions_;
+  std::mutex logMutex_;
+  std::ostream& log_;
+};
+
+class Session : public std::enable_shared_from_this<Session> {
+ public:
+  Session(tcp::socket&& socket, ServerState& state)
+      : stream_(std::move(socket)), buffer_(64 * 1024 + state.options.headerLimit), state_(state) {}
+  ~Session() { state_.sessionGone(); }
+
+  void start() {
+    asio::dispatch(stream_.get_executor(), beast::bind_front_handler(&Session::readHeader, shared_from_this()));
+  }
+
+  // At shutdown: a session waiting for a request closes now; one answering
+  // finishes its answer, then closes.
+  void stop() {
+    asio::post(stream_.get_executor(), [self = shared_from_this()] {
+      if (self->reading_) self->closeNow();
+    });
+  }
+
+ private:
+  void readHeader() {
+    reading_ = true;
+    if (state_.stopping) return closeNow();
+    parser_.emplace();
+    parser_->header_limit(state_.options.headerLimit);
+    // One deadline for the whole request, idle time included: a client
+    // trickling bytes cannot hold the connection.
+    stream_.expires_after(state_.options.requestTimeout);
+    http::async_read_header(stream_, buffer_, *parser_,
+                            beast::bind_front_handler(&Session::onHeader, shared_from_this()));
+  }
+
+  static bool quietEnd(const beast::error_code& ec) {
+    return ec == http::error::end_of_stream || ec == http::error::partial_message ||
+           ec == asio::error::operation_aborted || ec == beast::error::timeout ||
+           ec == asio::error::connection_reset || ec == asio::error::eof || ec == asio::error::bad_descriptor;
+  }
+
+  void onHeader(beast::error_code ec, std::size_t) {
+    start_ = Clock::now();
+    if (ec == http::error::header_limit) return sendError(431, "Request header fields too large");
+    if (quietEnd(ec)) return closeNow();
+    if (ec) return sendError(400, "Bad request");
+    const auto& head = parser_->get();
+    request_ = Request{};
+    request_.method = std::string(head.method_string());
+    request_.target = std::string(head.target());
+    for (const auto& field : head) request_.headers.emplace_back(field.name_string(), field.value());
+    // The parser checks a declared length against its limit while reading the
+    // head, before the route is known: check it here, and the size read after.
+    bodyLimit_ = state_.handler.bodyLimit(request_);
+    if (const auto declared = parser_->content_length(); declared && *declared > bodyLimit_)
+      return sendError(413, "Payload too large");
+    parser_->body_limit(bodyLimit_);
+    http::async_read(stream_, buffer_, *parser_, beast::bind_front_handler(&Session::onRead, shared_from_this()));
+  }
+
+  void onRead(beast::error_code ec, std::size_t) {
+    if (ec == http::error::body_limit) return sendError(413, "Payload too large");
+    if (quietEnd(ec)) return closeNow();
+    if (ec) return sendError(400, "Bad request");
+    reading_ = false;
+    request_.body = std::move(parser_->get().body());
+    if (request_.body.size() > bodyLimit_) return sendError(413, "Payload too large");
+    Response answer;
+    try {
+      answer = state_.handler.handle(request_);
+    } catch (const std::exception&) {
+      answer = Response{500, {{"Content-Type", "text/plain; charset=utf-8"}, {"Cache-Control", "no-store"}},
+                        "Internal error\n", std::nullopt};
+    }
+    write(std::move(answer), parser_->get().keep_alive());
+  }
+
+  void sendError(int status, const char* text) {
+    reading_ = false;
+    Response answer{status,
+                    {{"Content-Type", "text/plain; charset=utf-8"},
+                     {"Cache-Control", "no-store"},
+                     {"X-Content-Type-Options", "nosniff"}},
+                    std::string(text) + "\n",
+                    std::nullopt};
+    if (parser_ && parser_->is_header_done()) {
+      request_.method = std::string(parser_->get().method_string());
+      request_.target = std::string(parser_->get().target());
+    } else {
+      request_ = Request{};
+    }
+    write(std::move(answer), false);  // the rest of the stream cannot be trusted
+  }
+
+  void write(Response answer, bool keepAlive) {
+    auto res = std::make_shared<http::response<http::string_body>>();
+    res->version(11);
+    res->result(static_cast<unsigned>(answer.status));
+    for (auto& [name, value] : answer.headers) res->insert(name, value);
+    res->body() = std::move(answer.body);
+    if (answer.headLength) {
+      res->content_length(*answer.headLength);
+    } else if (answer.status != 304) {
+      res->prepare_payload();
+    }
+    res->keep_alive(keepAlive && !state_.stopping);
+    state_.logRequest(request_.method, request_.target, answer.status,
+                      answer.headLength ? 0 : res->body().size(), start_);
+    response_ = res;
+    stream_.expires_after(state_.options.writeTimeout);
+    http::async_write(stream_, *res, beast::bind_front_handler(&Session::onWrite, shared_from_this()));
+  }
+
+  void onWrite(beast::error_code ec, std::size_t) {
+    const bool close = !response_->keep_alive();
+    response_.reset();
+    if (ec || close || state_.stopping) {
+      beast::error_code ignored;
+      stream_.socket().shutdown(tcp::socket::shutdown_send, ignored);
+      return closeNow();
+    }
+    readHeader();
+  }
+
+  void closeNow() {
+    reading_ = false;
+    beast::error_code ignored;
+    stream_.socket().shutdown(tcp::socket::shutdown_both, ignored);
+    stream_.close();
+  }
+
+  beast::tcp_stream stream_;
+  beast::flat_buffer buffer_;
+  ServerState& state_;
+  std::optional<http::request_parser<http::string_body>> parser_;
+  std::shared_ptr<http::response<http::string_body>> response_;
+  Request request_;
+  std::uint64_t bodyLimit_ = 0;
+  Clock::time_point start_ = Clock::now();
+  bool reading_ = false;
+};
+
+class Listener : public std::enable_shared_from_this<Listener> {
+ public:
+  Listener(ServerState& state, const tcp::endpoint& endpoint)
+      : state_(state), acceptor_(asio::make_strand(state.ioc)), retry_(acceptor_.get_executor()) {
+    acceptor_.open(endpoint.protocol());
+    acceptor_.set_option(asio::socket_base::reuse_address(true));
+    acceptor_.bind(endpoint);
+    acceptor_.listen(asio::socket_base::max_listen_connections);
+  }
+
+  tcp::endpoint endpoint() const { return acceptor_.local_endpoint(); }
+
+  void start() { accept(); }
+
+  void stop() {
+    asio::post(acceptor_.get_executor(), [self = shared_from_this()] {
+      beast::error_code ignored;
+      self->acceptor_.close(ignored);
+      self->retry_.cancel();
+    });
+  }
+
+ private:
+  void accept() {
+    acceptor_.async_accept(asio::make_strand(state_.ioc),
+                           beast::bind_front_handler(&Listener::onAccept, shared_from_this()));
+  }
+
+  void onAccept(beast::error_code ec, tcp::socket socket) {
+    if (!acceptor_.is_open() || state_.stopping) return;
+    if (ec) {
+      // Out of descriptors or similar: wait a little instead of spinning.
+      retry_.expires_after(std::chrono::milliseconds(50));
+      retry_.async_wait([self = shared_from_this()](beast::error_code e) {
+        if (!e && self->acceptor_.is_open()) self->accept();
+      });
+      return;
+    }
+    if (state_.reserve()) {
+      auto session = std::make_shared<Session>(std::move(socket), state_);
+      state_.track(session);
+      session->start();
+    } else {
+      beast::error_code ignored;  // over the connection bound: closed at once
+      socket.close(ignored);
+    }
+    accept();
+  }
+
+  ServerState& state_;
+  tcp::acceptor acceptor_;
+  asio::steady_timer retry_;
+};
+
+}  // namespace
+
+void runServer(const ServerOptions& options, const HttpHandler& handler, std::ostream& announce, std::ostream& log) {
+  asio::io_context ioc(static_cast<int>(options.threads));
+  ServerState state(ioc, options, handler, log);
+  const auto address = asio::ip::make_address(options.host);
+  auto listener = std::make_shared<Listener>(state, tcp::endpoint(address, options.port));
+  const auto bound = listener->endpoint();
+  const std::string host = address.is_v6() ? "[" + address.to_string() + "]" : address.to_string();
+  announce << "orvane-server: listening on http://" << host << ':' << bound.port() << '/' << std::endl;
+
+  asio::signal_set signals(state.grace.get_executor(), SIGINT, SIGTERM);
+  signals.async_wait([&](beast::error_code ec, int) {
+    if (ec) return;
+    // A second signal gets the default action (immediate end).
+    beast::error_code ignored;
+    signals.clear(ignored);
+    state.stopping = true;
+    listener->stop();
+    for (const auto& session : state.liveSessions()) session->stop();
+    state.grace.expires_after(options.shutdownGrace);
+    state.grace.async_wait([&](beast::error_code e) {
+      if (!e) ioc.stop();  // requests still running after the grace period are cut
+    });
+    if (state.active() == 0) state.grace.cancel();
+  });
+
+  listener->start();
+  std::vector<std::thread> threads;
+  for (unsigned i = 1; i < std::max(1u, options.threads); ++i) threads.emplace_back([&] { ioc.run(); });
+  ioc.run();
+  for (auto& t : threads) t.join();
+}
+
+}  // namespace orvane::server

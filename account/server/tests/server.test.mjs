@@ -1,0 +1,293 @@
+// The real orvane-server on a free loopback port, against a small site with
+// a secret beside it and symlinks pointing out, checked with real HTTP clients.
+import { test, before, after } from "node:test";
+import assert from "node:assert/strict";
+import { spawn } from "node:child_process";
+import fs from "node:fs";
+import http from "node:http";
+import net from "node:net";
+import os from "node:os";
+import path from "node:path";
+import { fileURLToPath } from "node:url";
+
+const buildDir = process.env.ORVANE_BUILD_DIR ?? path.resolve("build");
+const program = path.join(buildDir, "bin", "orvane-server");
+const fixture = fileURLToPath(new URL("./fixture-site/", import.meta.url));
+const SECRET = "TOP-SECRET-OUTSIDE-THE-ROOT";
+
+async function startServer(extraArgs = []) {
+  const base = fs.mkdtempSync(path.join(os.tmpdir(), "orvane-server-"));
+  const root = path.join(base, "site");
+  fs.cpSync(fixture, root, { recursive: true });
+  fs.writeFileSync(path.join(base, "secret.txt"), SECRET);
+  fs.symlinkSync(base, path.join(root, "escape"));
+  fs.symlinkSync(path.join(base, "secret.txt"), path.join(root, "leak.txt"));
+
+  const child = spawn(program, ["--root", root, "--port", "0", ...extraArgs], { stdio: ["ignore", "pipe", "pipe"] });
+  let log = "";
+  child.stderr.setEncoding("utf8").on("data", (d) => (log += d));
+  const exited = new Promise((resolve) => child.once("exit", (code, signal) => resolve({ code, signal })));
+  const port = await new Promise((resolve, reject) => {
+    let out = "";
+    const timer = setTimeout(() => reject(new Error("no address line")), 10_000);
+    child.stdout.setEncoding("utf8").on("data", (d) => {
+      out += d;
+      const m = out.match(/^orvane-server: listening on http:\/\/127\.0\.0\.1:(\d+)\/$/m);
+      if (m) {
+        clearTimeout(timer);
+        resolve(Number(m[1]));
+      }
+    });
+    exited.then(({ code }) => {
+      clearTimeout(timer);
+      reject(new Error(`server exited (${code}): ${log}`));
+    });
+  });
+  return {
+    child,
+    port,
+    exited,
+    log: () => log,
+    url: (p) => `http://127.0.0.1:${port}${p}`,
+    async stop() {
+      if (child.exitCode === null && child.signalCode === null) child.kill("SIGKILL");
+      await exited;
+      fs.rmSync(base, { recursive: true, force: true });
+    },
+  };
+}
+
+// The path goes out exactly as written (fetch would normalise "/../").
+function rawGet(port, target, { method = "GET", headers = {}, body } = {}) {
+  return new Promise((resolve, reject) => {
+    const req = http.request({ host: "127.0.0.1", port, path: target, method, headers, agent: false }, (res) => {
+      let text = "";
+      res.setEncoding("latin1");
+      res.on("data", (c) => (text += c));
+      res.on("end", () => resolve({ status: res.statusCode, headers: res.headers, body: text }));
+    });
+    req.setTimeout(5000, () => req.destroy(new Error(`timeout on ${target}`)));
+    req.on("error", reject);
+    req.end(body);
+  });
+}
+
+// Sends bytes on a fresh connection; resolves with everything received until the server closes.
+function rawExchange(port, bytes) {
+  return new Promise((resolve, reject) => {
+    const socket = net.connect(port, "127.0.0.1", () => socket.end(bytes));
+    let received = "";
+    socket.setEncoding("latin1");
+    socket.setTimeout(5000, () => socket.destroy(new Error("no close from the server")));
+    socket.on("data", (d) => (received += d));
+    socket.on("close", () => resolve(received));
+    socket.on("error", reject);
+  });
+}
+
+const PAGE_POLICY = "default-src 'self'; script-src 'self' 'wasm-unsafe-eval'; object-src 'none'";
+const REVALIDATE = "public, max-age=0, must-revalidate, stale-while-revalidate=604800";
+
+let server;
+before(async () => {
+  server = await startServer();
+});
+after(async () => {
+  await server?.stop();
+});
+
+test("pages, modules and their header rules", async () => {
+  const home = await fetch(server.url("/"));
+  assert.equal(home.status, 200);
+  assert.equal(home.headers.get("content-type"), "text/html; charset=utf-8");
+  assert.equal(home.headers.get("content-security-policy"), PAGE_POLICY);
+  assert.equal(home.headers.get("x-content-type-options"), "nosniff");
+  assert.equal(home.headers.get("cache-control"), REVALIDATE);
+  assert.match(await home.text(), /fixture home/);
+
+  for (const address of ["/calcul-tva", "/calcul-tva/", "/calcul-tva/index.html", "/%63alcul-tva"]) {
+    const r = await fetch(server.url(address));
+    assert.equal(r.status, 200, address);
+    assert.match(await r.text(), /fixture vat/, address);
+  }
+
+  const cases = [
+    ["/tools/_ui?v=35", "text/javascript; charset=utf-8", REVALIDATE],
+    ["/engines/tiny.wasm", "application/wasm", REVALIDATE],
+    ["/icons/orvane.svg", "image/svg+xml", "public, max-age=31536000, immutable"],
+    ["/vendor/lib/lib.mjs", "text/javascript; charset=utf-8", "public, max-age=31536000, immutable"],
+    ["/sw", "text/javascript; charset=utf-8", "public, max-age=0, must-revalidate"],
+  ];
+  for (const [address, type, cache] of cases) {
+    const r = await fetch(server.url(address));
+    assert.equal(r.status, 200, address);
+    assert.equal(r.headers.get("content-type"), type, address);
+    assert.equal(r.headers.get("cache-control"), cache, address);
+    await r.arrayBuffer();
+  }
+  // The service worker carries both policies (the browser enforces each).
+  const sw = await fetch(server.url("/sw"));
+  assert.equal(
+    sw.headers.get("content-security-policy"),
+    `${PAGE_POLICY}, default-src 'self'; script-src 'self'; connect-src 'self'; object-src 'none'`,
+  );
+  assert.match(await sw.text(), /addEventListener/);
+});
+
+test("revalidation answers 304 without a body; HEAD gives the length only", async () => {
+  const first = await fetch(server.url("/tools/_ui?v=35"));
+  const body = await first.text();
+  const etag = first.headers.get("etag");
+  const modified = first.headers.get("last-modified");
+  assert.match(etag, /^"[0-9a-f-]+"$/);
+  assert.ok(modified);
+
+  const byTag = await rawGet(server.port, "/tools/_ui?v=36", { headers: { "If-None-Match": `"other", ${etag}` } });
+  assert.equal(byTag.status, 304);
+  assert.equal(byTag.body, "");
+  assert.equal(byTag.headers.etag, etag);
+  assert.equal(byTag.headers["cache-control"], REVALIDATE);
+  assert.equal(byTag.headers["content-security-policy"], PAGE_POLICY);
+
+  const byDate = await rawGet(server.port, "/tools/_ui", { headers: { "If-Modified-Since": modified } });
+  assert.equal(byDate.status, 304);
+
+  // A tag that differs wins over a date that would match.
+  const stale = await rawGet(server.port, "/tools/_ui", {
+    headers: { "If-None-Match": '"stale"', "If-Modified-Since": modified },
+  });
+  assert.equal(stale.status, 200);
+  assert.equal(stale.body, body);
+
+  const head = await rawGet(server.port, "/tools/_ui", { method: "HEAD" });
+  assert.equal(head.status, 200);
+  assert.equal(head.body, "");
+  assert.equal(Number(head.headers["content-length"]), Buffer.byteLength(body));
+  assert.equal(head.headers["content-type"], "text/javascript; charset=utf-8");
+});
+
+test("anything else gets the not-found page with status 404", async () => {
+  for (const address of ["/nope", "/vendor/lib/missing.mjs", "/sw/", "/tools"]) {
+    const r = await fetch(server.url(address));
+    assert.equal(r.status, 404, address);
+    assert.equal(r.headers.get("content-type"), "text/html; charset=utf-8", address);
+    assert.equal(r.headers.get("content-security-policy"), PAGE_POLICY, address);
+    // Never the long cache of the request's folder: the page may appear later.
+    assert.equal(r.headers.get("cache-control"), REVALIDATE, address);
+    assert.equal(r.headers.get("etag"), null, address);
+    assert.match(await r.text(), /fixture not found/, address);
+  }
+});
+
+test("nothing outside the root, hidden or escaped is ever served", async () => {
+  const targets = [
+    "/../secret.txt",
+    "/%2e%2e/secret.txt",
+    "/%2E%2E/%2e%2e/secret.txt",
+    "/calcul-tva/../../secret.txt",
+    "/..%2fsecret.txt",
+    "/..%5csecret.txt",
+    "/escape/secret.txt",
+    "/leak.txt",
+    "/index.html%00",
+    "/_headers",
+    "/%zz",
+  ];
+  for (const target of targets) {
+    const r = await rawGet(server.port, target);
+    assert.ok(r.status === 400 || r.status === 404, `${target}: ${r.status}`);
+    assert.ok(!r.body.includes(SECRET), target);
+    assert.ok(!r.body.includes("Content-Security-Policy"), target);
+  }
+  assert.equal((await rawGet(server.port, "/%2e%2e/secret.txt")).status, 400);
+});
+
+test("/api/ is reserved: JSON 404, no-store, never a file", async () => {
+  for (const [target, method] of [
+    ["/api/v1/leak.json", "GET"],
+    ["/%61pi/v1/leak.json", "GET"],
+    ["/api/v1/session", "POST"],
+    ["/api", "GET"],
+  ]) {
+    const r = await rawGet(server.port, target, { method, headers: { "Content-Type": "application/json" }, body: "{}" });
+    assert.equal(r.status, 404, target);
+    assert.equal(r.headers["cache-control"], "no-store", target);
+    assert.equal(r.headers["content-type"], "application/json", target);
+    assert.deepEqual(JSON.parse(r.body), { error: "not_found" }, target);
+  }
+});
+
+test("bad requests are answered and the server keeps serving", async () => {
+  const post = await rawGet(server.port, "/calcul-tva", { method: "POST" });
+  assert.equal(post.status, 405);
+  assert.equal(post.headers.allow, "GET, HEAD");
+
+  const withBody = await rawGet(server.port, "/", { method: "GET", headers: { "Content-Length": "5" }, body: "hello" });
+  assert.equal(withBody.status, 413);
+
+  const huge = await rawGet(server.port, "/", { headers: { "X-Big": "a".repeat(20_000) } });
+  assert.equal(huge.status, 431);
+
+  const manyHeaders = {};
+  for (let i = 0; i < 2000; i += 1) manyHeaders[`x-h${i}`] = "v";
+  assert.equal((await rawGet(server.port, "/", { headers: manyHeaders })).status, 431);
+
+  for (const garbage of ["\x00\x01\x02\r\n\r\n", "GET / HTTP/9.9\r\n\r\n", "GET /\r\n\r\n", "GET / HTTP/1.1\r\nBad Header\r\n\r\n"]) {
+    const reply = await rawExchange(server.port, garbage);
+    assert.match(reply, /^HTTP\/1\.1 400 /, JSON.stringify(garbage));
+  }
+  // A client that stops mid-request is dropped without an answer.
+  assert.equal(await rawExchange(server.port, "GET / HTTP/1.1\r\nHost: x\r\n"), "");
+
+  const r = await fetch(server.url("/"));
+  assert.equal(r.status, 200);
+  await r.text();
+});
+
+test("the log has one line per request, without queries or secrets", async () => {
+  const r = await fetch(server.url("/tools/_ui?v=35&token=SECRET-TOKEN-123"), {
+    headers: { Authorization: "Bearer SECRET-BEARER-456" },
+  });
+  await r.text();
+  const lines = server.log().trim().split("\n");
+  assert.ok(lines.some((l) => / GET \/tools\/_ui 200 \d+ /.test(l)), server.log());
+  assert.doesNotMatch(server.log(), /SECRET-TOKEN|SECRET-BEARER|v=35/);
+  assert.ok(lines.every((l) => /^\d{4}-\d\d-\d\dT[\d:]+Z \S+ \S+ \d{3} \d+ [\d.]+ms$/.test(l)), server.log());
+});
+
+test("connections beyond the bound are closed at once; idle ones do not delay shutdown", async () => {
+  const bounded = await startServer(["--max-connections", "2"]);
+  const open = (port) =>
+    new Promise((resolve, reject) => {
+      const s = net.connect(port, "127.0.0.1", () => resolve(s));
+      s.on("error", reject);
+    });
+  try {
+    const a = await open(bounded.port);
+    const b = await open(bounded.port);
+    await new Promise((r) => setTimeout(r, 200));
+    const c = await open(bounded.port);
+    const closedAt = await new Promise((resolve) => {
+      const t0 = Date.now();
+      c.on("close", () => resolve(Date.now() - t0));
+      c.on("error", () => {});
+      c.write("GET / HTTP/1.1\r\nHost: x\r\n\r\n");
+    });
+    assert.ok(closedAt < 2000, `third connection closed after ${closedAt} ms`);
+    a.destroy();
+    await new Promise((r) => setTimeout(r, 200));
+    const r = await rawGet(bounded.port, "/");
+    assert.equal(r.status, 200);
+
+    // b is still open and idle: SIGTERM closes it and ends well before the request timeout.
+    const t0 = Date.now();
+    bounded.child.kill("SIGTERM");
+    const { code } = await bounded.exited;
+    assert.equal(code, 0);
+    assert.ok(Date.now() - t0 < 3000, `shutdown took ${Date.now() - t0} ms`);
+    assert.match(bounded.log(), /orvane-server: stopped/);
+    b.destroy();
+  } finally {
+    await bounded.stop();
+  }
+});
