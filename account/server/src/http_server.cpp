@@ -194,6 +194,7 @@ class Session : public std::enable_shared_from_this<Session> {
     res->version(11);
     res->result(static_cast<unsigned>(answer.status));
     for (auto& [name, value] : answer.headers) res->insert(name, value);
+    res->set(http::field::date, httpDate(std::time(nullptr)));
     res->body() = std::move(answer.body);
     if (answer.headLength) {
       res->content_length(*answer.headLength);
