@@ -140,6 +140,22 @@ function(orvane_fuzz_target name)
   endif()
 endfunction()
 
+# orvane_bench(NAME SOURCES … [DEPS …] [ARGS …]): a Google Benchmark program
+# of the native tree, run from the build directory with ARGS by ./orvane bench
+# (label "bench"), never by ./orvane test.
+function(orvane_bench name)
+  cmake_parse_arguments(ARG "" "" "SOURCES;DEPS;ARGS" ${ARGN})
+  if(NOT ORVANE_NATIVE)
+    return()
+  endif()
+  find_package(benchmark REQUIRED)
+  add_executable(${name} ${ARG_SOURCES})
+  target_link_libraries(${name} PRIVATE orvane_flags ${ARG_DEPS} benchmark::benchmark)
+  set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY "${CMAKE_BINARY_DIR}/bench")
+  add_test(NAME bench.${name} COMMAND ${name} ${ARG_ARGS} WORKING_DIRECTORY "${CMAKE_BINARY_DIR}")
+  set_tests_properties(bench.${name} PROPERTIES LABELS bench TIMEOUT 1800)
+endfunction()
+
 # nlohmann/json (header only) for every tree. The wasm tree must not see the
 # host's /usr/include, so the header directory is linked into the build tree.
 find_path(ORVANE_NLOHMANN_INCLUDE nlohmann/json.hpp PATHS /usr/include NO_CMAKE_FIND_ROOT_PATH REQUIRED)
