@@ -14,7 +14,7 @@ export const FR = /* libellés */ {
   "rate": "Taux de TVA (%)",
   "presets": "Taux courants",
   "presetChoose": "Choisir un taux…",
-  "presetOption": "{kind} : {rate}",
+  "presetOption": "{country}, {kind} : {rate}",
   "presetNote": "Taux donnés à titre indicatif : vérifiez celui qui s'applique à votre opération et à sa date. Le calcul utilise toujours le taux inscrit dans le champ « Taux de TVA ».",
   "countryFR": "France",
   "countryBE": "Belgique",
@@ -22,10 +22,10 @@ export const FR = /* libellés */ {
   "countryCH": "Suisse",
   "countryMA": "Maroc",
   "countryCA": "Canada",
-  "kindNormal": "Taux normal",
-  "kindIntermediate": "Taux intermédiaire",
-  "kindReduced": "Taux réduit",
-  "kindSuperReduced": "Taux super-réduit",
+  "kindNormal": "taux normal",
+  "kindIntermediate": "taux intermédiaire",
+  "kindReduced": "taux réduit",
+  "kindSuperReduced": "taux super-réduit",
   "kindGst": "TPS (taxe fédérale)",
   "excl": "Hors taxe (HT)",
   "vat": "TVA",
@@ -157,7 +157,7 @@ function buildForm(host, engine) {
         rates.map(([kind, percent], index) => {
           const value = `${country}:${index}`;
           written.set(value, format.typed(percent));
-          return el("option", { value }, fill(T("presetOption"), { kind: T(kind), rate: format.rate(percent) }));
+          return el("option", { value }, fill(T("presetOption"), { country: T(country), kind: T(kind), rate: format.rate(percent) }));
         }),
       ),
     ),
@@ -212,7 +212,9 @@ function buildForm(host, engine) {
 
   host.append(
     row([field(T("mode"), mode), amountField]),
-    row([field(T("rate"), rate), field(T("presets"), preset, T("presetNote"))]),
+    row([field(T("rate"), rate), field(T("presets"), preset)]),
+    // Under the row rather than as a field hint, so both fields stay aligned.
+    el("p", { class: "vat-note", style: { fontSize: "14px", color: "var(--muted)", margin: "-4px 0 14px" } }, T("presetNote")),
     result,
   );
   render();

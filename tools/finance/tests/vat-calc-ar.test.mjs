@@ -25,6 +25,7 @@ test("an Arabic page computes on input with Arabic labels and Latin digits", () 
   assert.doesNotMatch(host.textContent, /[\u0660-\u0669\u06f0-\u06f9]/);
   assert.match($(".vat-alerte").textContent, /12\.000,00 × \(1 − 20 %\) = 9\.600,00/);
   assert.equal($("select[name=preset] optgroup").label, "فرنسا");
+  assert.equal($("select[name=preset] option[value='countryMA:1']").textContent, "المغرب، السعر الوسيط: 14 %");
 });
 
 test("an Arabic page shows the Arabic sentence for incomplete input", () => {

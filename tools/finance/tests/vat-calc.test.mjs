@@ -48,7 +48,7 @@ test("a preset writes its rate into the free field, and a typed rate then prevai
   // Every preset option names its country's group and its rate.
   const groups = [...fields.preset.querySelectorAll("optgroup")].map((group) => [group.label, group.querySelectorAll("option").length]);
   assert.deepEqual(groups, [["France", 4], ["Belgique", 3], ["Luxembourg", 3], ["Suisse", 2], ["Maroc", 3], ["Canada", 1]]);
-  assert.equal(fields.preset.querySelector("option[value='countryCH:0']").textContent, "Taux normal : 8,1 %");
+  assert.equal(fields.preset.querySelector("option[value='countryCH:0']").textContent, "Suisse, taux normal : 8,1 %");
 });
 
 test("incomplete or invalid input replaces the result with a sentence, never an error", () => {
