@@ -259,7 +259,9 @@ gboolean onDecidePolicy(WebKitWebView* view, WebKitPolicyDecision* decision, Web
     }
     return FALSE;
   }
+  // Only what the user asked for goes to the system's browser.
   if ((target.starts_with("https:") || target.starts_with("http:") || target.starts_with("mailto:")) &&
+      webkit_navigation_action_is_user_gesture(action) &&
       (type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION ||
        webkit_navigation_action_get_navigation_type(action) == WEBKIT_NAVIGATION_TYPE_LINK_CLICKED)) {
     openExternally(uri);
@@ -450,18 +452,16 @@ void onActivate(GtkApplication* application, gpointer data) {
     webkit_web_context_set_automation_allowed(context, TRUE);
     g_signal_connect(context, "automation-started", G_CALLBACK(onAutomationStarted), &shell);
   }
-  if (shell.options->selfTest) {
-    shell.session = webkit_network_session_new_ephemeral();
-  } else {
+  {
     std::string dataDir = privateDirectory(g_get_user_data_dir());
     std::string cacheDir = privateDirectory(g_get_user_cache_dir());
     shell.session = webkit_network_session_new(dataDir.c_str(), cacheDir.c_str());
   }
-  g_signal_connect(shell.session, "download-started", G_CALLBACK(onDownloadStarted), &shell);
 
   WebKitSettings* settings = webkit_settings_new();
   webkit_settings_set_enable_media_stream(settings, TRUE);
-  webkit_settings_set_javascript_can_open_windows_automatically(settings, FALSE);
+  // window.open reaches the new-window decision, which loads it in this window.
+  webkit_settings_set_javascript_can_open_windows_automatically(settings, TRUE);
   webkit_settings_set_enable_developer_extras(settings, g_getenv("ORVANE_DEVELOPER_EXTRAS") != nullptr);
 
   WebKitUserContentManager* content = webkit_user_content_manager_new();
@@ -474,12 +474,17 @@ void onActivate(GtkApplication* application, gpointer data) {
   shell.view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context, "network-session",
                                             shell.session, "settings", settings, "user-content-manager", content,
                                             "is-controlled-by-automation", shell.options->automation, nullptr));
+  // An automated view gets the driver's own (ephemeral) session: follow the view's.
+  g_signal_connect(webkit_web_view_get_network_session(shell.view), "download-started",
+                   G_CALLBACK(onDownloadStarted), &shell);
   g_object_unref(settings);
   g_object_unref(content);
   g_object_unref(context);
   g_signal_connect(shell.view, "decide-policy", G_CALLBACK(onDecidePolicy), &shell);
   g_signal_connect(shell.view, "create", G_CALLBACK(onCreate), &shell);
   g_signal_connect(shell.view, "permission-request", G_CALLBACK(onPermissionRequest), &shell);
+  // window.close() and the end of an automation session close the window.
+  g_signal_connect_swapped(shell.view, "close", G_CALLBACK(+[](Shell* s) { gtk_window_destroy(s->window); }), &shell);
 
   shell.window = GTK_WINDOW(gtk_application_window_new(application));
   gtk_window_set_title(shell.window, kWindowTitle);

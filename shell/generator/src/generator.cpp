@@ -1,6 +1,7 @@
 #include "orvane/store/generator.h"
 
 #include <brotli/encode.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <fstream>
@@ -29,8 +30,9 @@ std::string readFile(const fs::path& path) {
 void writeIfChanged(const fs::path& path, std::string_view content) {
   std::error_code ec;
   if (fs::exists(path, ec) && fs::file_size(path, ec) == content.size() && readFile(path) == content) return;
+  // Unique per process: two stores may be generated at once into one cache.
   fs::path temporary = path;
-  temporary += ".tmp";
+  temporary += ".tmp" + std::to_string(::getpid());
   {
     std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
     out.write(content.data(), static_cast<std::streamsize>(content.size()));
