@@ -429,6 +429,16 @@ std::string privateDirectory(const char* base) {
   return dir;
 }
 
+// Benchmarks: one line on the standard error stream once the first page has
+// loaded and two frames have been painted since.
+void onLoadChangedForBenchmark(WebKitWebView* view, WebKitLoadEvent event, gpointer) {
+  if (event != WEBKIT_LOAD_FINISHED) return;
+  g_signal_handlers_disconnect_by_func(view, reinterpret_cast<gpointer>(onLoadChangedForBenchmark), nullptr);
+  webkit_web_view_call_async_javascript_function(
+      view, "await new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r)));", -1, nullptr, nullptr,
+      nullptr, nullptr, +[](GObject*, GAsyncResult*, gpointer) { std::fprintf(stderr, "orvane: painted\n"); }, nullptr);
+}
+
 void onAutomationStarted(WebKitWebContext*, WebKitAutomationSession* session, gpointer data) {
   WebKitApplicationInfo* info = webkit_application_info_new();
   webkit_application_info_set_name(info, std::string(kProgramName).c_str());
@@ -501,6 +511,9 @@ void onActivate(GtkApplication* application, gpointer data) {
     if (shell.pages.empty()) shell.pages.emplace_back("/");
     loadSelfTestPage(shell);
   } else {
+    if (g_getenv("ORVANE_REPORT_PAINTED") != nullptr) {
+      g_signal_connect(shell.view, "load-changed", G_CALLBACK(onLoadChangedForBenchmark), nullptr);
+    }
     webkit_web_view_load_uri(shell.view, kStartAddress);
   }
   gtk_window_present(shell.window);
