@@ -2,6 +2,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "orvane/common/xml.h"
 #include "orvane/site/html.h"
 #include "orvane/site/outputs.h"
 #include "orvane/site/page_contract.h"
@@ -9,6 +10,7 @@
 using nlohmann::json;
 
 namespace orvane::site {
+
 
 std::string homePath(size_t lang) { return std::string(kLanguages[lang].prefix) + "/"; }
 std::string toolPath(const Tool& tool, size_t lang) { return std::string(kLanguages[lang].prefix) + "/" + tool.slug[lang]; }
@@ -90,25 +92,25 @@ class Renderer {
   std::string renderHeader(size_t lang) const {
     std::string h = "<header class=\"site-header\"><div class=\"bar\">";
     h += "<a class=\"brand\" href=\"" + homePath(lang) + "\">" + iconSvg(kLogo, "logo") + "<span>Orvane</span></a>";
-    h += "<nav class=\"site-nav\" aria-label=\"" + esc(t("menu", lang)) + "\">";
-    h += "<details class=\"menu menu-cats\"><summary>" + esc(t("categories", lang)) + "</summary><ul class=\"menu-list\">";
+    h += "<nav class=\"site-nav\" aria-label=\"" + xmlEsc(t("menu", lang)) + "\">";
+    h += "<details class=\"menu menu-cats\"><summary>" + xmlEsc(t("categories", lang)) + "</summary><ul class=\"menu-list\">";
     for (const auto& family : c_.families) {
       h += "<li><a href=\"" + categoryPath(family.key, lang) + "\" data-fam=\"" + family.key + "\">" +
-           iconSvg(family.icon) + "<span>" + esc(family.name[lang]) + "</span></a></li>";
+           iconSvg(family.icon) + "<span>" + xmlEsc(family.name[lang]) + "</span></a></li>";
     }
     h += "</ul></details>";
-    h += "<details class=\"menu menu-lang\"><summary aria-label=\"" + esc(t("languageMenu", lang)) + " : " +
-         esc(c_.frame.languageName[lang]) + "\">" + esc(c_.frame.languageName[lang]) + "</summary><ul class=\"menu-list\">";
+    h += "<details class=\"menu menu-lang\"><summary aria-label=\"" + xmlEsc(t("languageMenu", lang)) + " : " +
+         xmlEsc(c_.frame.languageName[lang]) + "\">" + xmlEsc(c_.frame.languageName[lang]) + "</summary><ul class=\"menu-list\">";
     for (size_t other = 0; other < kLanguageCount; ++other) {
       h += std::string("<li><a href=\"") + homePath(other) + "\" lang=\"" + kLanguages[other].htmlLang + "\" hreflang=\"" +
            kLanguages[other].code + "\"" + (other == lang ? " aria-current=\"true\"" : "") + ">" +
-           esc(c_.frame.languageName[other]) + "</a></li>";
+           xmlEsc(c_.frame.languageName[other]) + "</a></li>";
     }
     h += "</ul></details>";
-    h += "<button type=\"button\" class=\"ghost search-open\" data-palette>" + esc(c_.frame.chercher[lang]) +
+    h += "<button type=\"button\" class=\"ghost search-open\" data-palette>" + xmlEsc(c_.frame.chercher[lang]) +
          "<kbd>⌘ K</kbd></button>";
-    h += "<a class=\"nav-link\" href=\"" + staticPath("compte", lang) + "\">" + esc(t("account", lang)) + "</a>";
-    h += "<a class=\"nav-link cta\" href=\"" + staticPath("abonnement", lang) + "\">" + esc(t("subscribe", lang)) + "</a>";
+    h += "<a class=\"nav-link\" href=\"" + staticPath("compte", lang) + "\">" + xmlEsc(t("account", lang)) + "</a>";
+    h += "<a class=\"nav-link cta\" href=\"" + staticPath("abonnement", lang) + "\">" + xmlEsc(t("subscribe", lang)) + "</a>";
     h += "</nav></div></header>";
     return h;
   }
@@ -117,10 +119,10 @@ class Renderer {
     std::string f = "<footer class=\"site-footer\"><div class=\"footer-cols\">";
     for (const auto& family : c_.families) {
       f += "<section class=\"footer-col\" data-fam=\"" + family.key + "\"><h2><a href=\"" +
-           categoryPath(family.key, lang) + "\">" + esc(family.name[lang]) + "</a></h2><ul>";
+           categoryPath(family.key, lang) + "\">" + xmlEsc(family.name[lang]) + "</a></h2><ul>";
       for (size_t i = 0; i < family.tools.size() && i < 6; ++i) {
         const Tool& tool = c_.tool(family.tools[i]);
-        f += "<li><a href=\"" + toolPath(tool, lang) + "\">" + esc(tool.text[lang].nom) + "</a></li>";
+        f += "<li><a href=\"" + toolPath(tool, lang) + "\">" + xmlEsc(tool.text[lang].nom) + "</a></li>";
       }
       f += "</ul></section>";
     }
@@ -130,19 +132,19 @@ class Renderer {
         {"allTools", staticPath(kAllToolsSlug, lang)}, {"desktop", staticPath("telecharger", lang)},
         {"support", staticPath("soutenir", lang)},     {"privacy", staticPath("confidentialite", lang)},
         {"legal", staticPath("mentions-legales", lang)}};
-    for (const auto& [key, href] : links) f += "<li><a href=\"" + href + "\">" + esc(t(key, lang)) + "</a></li>";
-    f += "</ul></section></div><p class=\"footer-note\">" + esc(t("footerNote", lang)) + "</p></footer>";
+    for (const auto& [key, href] : links) f += "<li><a href=\"" + href + "\">" + xmlEsc(t(key, lang)) + "</a></li>";
+    f += "</ul></section></div><p class=\"footer-note\">" + xmlEsc(t("footerNote", lang)) + "</p></footer>";
     return f;
   }
 
   std::string breadcrumb(size_t lang, const std::vector<std::pair<std::string, std::string>>& trail) const {
-    std::string b = "<nav class=\"crumbs\" aria-label=\"" + esc(t("breadcrumbLabel", lang)) + "\"><ol>";
-    b += "<li><a href=\"" + homePath(lang) + "\">" + esc(t("home", lang)) + "</a></li>";
+    std::string b = "<nav class=\"crumbs\" aria-label=\"" + xmlEsc(t("breadcrumbLabel", lang)) + "\"><ol>";
+    b += "<li><a href=\"" + homePath(lang) + "\">" + xmlEsc(t("home", lang)) + "</a></li>";
     for (size_t i = 0; i < trail.size(); ++i) {
       if (i + 1 == trail.size()) {
-        b += "<li aria-current=\"page\">" + esc(trail[i].first) + "</li>";
+        b += "<li aria-current=\"page\">" + xmlEsc(trail[i].first) + "</li>";
       } else {
-        b += "<li><a href=\"" + trail[i].second + "\">" + esc(trail[i].first) + "</a></li>";
+        b += "<li><a href=\"" + trail[i].second + "\">" + xmlEsc(trail[i].first) + "</a></li>";
       }
     }
     return b + "</ol></nav>";
@@ -160,12 +162,12 @@ class Renderer {
   std::string toolCard(const Tool& tool, size_t lang) const {
     const Family& family = c_.family(tool.family);
     std::string card = "<a class=\"tool-card\" data-fam=\"" + family.key + "\" href=\"" + toolPath(tool, lang) + "\">";
-    card += "<span class=\"tc-top\">" + iconSvg(family.icon) + "<span class=\"fam\">" + esc(family.name[lang]) +
+    card += "<span class=\"tc-top\">" + iconSvg(family.icon) + "<span class=\"fam\">" + xmlEsc(family.name[lang]) +
             "</span><span class=\"arrow\" aria-hidden=\"true\">→</span></span>";
-    card += "<span class=\"n\">" + esc(tool.text[lang].nom) + "</span>";
-    if (tool.local) card += "<span class=\"badge\">" + esc(t("localBadge", lang)) + "</span>";
-    card += "<span class=\"d\">" + esc(tool.text[lang].desc) + "</span>";
-    card += "<span class=\"go\">" + esc(t("openTool", lang)) + "</span></a>";
+    card += "<span class=\"n\">" + xmlEsc(tool.text[lang].nom) + "</span>";
+    if (tool.local) card += "<span class=\"badge\">" + xmlEsc(t("localBadge", lang)) + "</span>";
+    card += "<span class=\"d\">" + xmlEsc(tool.text[lang].desc) + "</span>";
+    card += "<span class=\"go\">" + xmlEsc(t("openTool", lang)) + "</span></a>";
     return card;
   }
 
@@ -183,35 +185,35 @@ class Renderer {
     p.title = t("homeTitle", lang);
     p.description = t("homeLead", lang);
     std::string& m = p.main;
-    m += "<section class=\"hero\"><h1>" + esc(t("homeHeading", lang)) + "</h1><p class=\"lead\">" +
-         esc(t("homeLead", lang)) + "</p>";
-    m += "<div class=\"search-band\"><label class=\"visually-hidden\" for=\"q\">" + esc(t("searchLabel", lang)) +
-         "</label><input id=\"q\" type=\"search\" placeholder=\"" + esc(c_.frame.chercher[lang]) +
+    m += "<section class=\"hero\"><h1>" + xmlEsc(t("homeHeading", lang)) + "</h1><p class=\"lead\">" +
+         xmlEsc(t("homeLead", lang)) + "</p>";
+    m += "<div class=\"search-band\"><label class=\"visually-hidden\" for=\"q\">" + xmlEsc(t("searchLabel", lang)) +
+         "</label><input id=\"q\" type=\"search\" placeholder=\"" + xmlEsc(c_.frame.chercher[lang]) +
          "\" autocomplete=\"off\" spellcheck=\"false\"><kbd class=\"hint\">⌘ K</kbd></div></section>";
-    m += "<section class=\"families\"><div class=\"section-head\"><h2>" + esc(t("familiesHeading", lang)) +
-         "</h2><button type=\"button\" class=\"ghost\" data-reorder-toggle data-label=\"" + esc(t("reorderLabel", lang)) +
-         "\" data-done=\"" + esc(t("reorderDone", lang)) + "\"><span>" + esc(t("reorderLabel", lang)) + "</span></button></div>";
-    m += "<p class=\"reorder-status\" data-reorder-status hidden>" + esc(t("reorderStatus", lang)) + "</p>";
+    m += "<section class=\"families\"><div class=\"section-head\"><h2>" + xmlEsc(t("familiesHeading", lang)) +
+         "</h2><button type=\"button\" class=\"ghost\" data-reorder-toggle data-label=\"" + xmlEsc(t("reorderLabel", lang)) +
+         "\" data-done=\"" + xmlEsc(t("reorderDone", lang)) + "\"><span>" + xmlEsc(t("reorderLabel", lang)) + "</span></button></div>";
+    m += "<p class=\"reorder-status\" data-reorder-status hidden>" + xmlEsc(t("reorderStatus", lang)) + "</p>";
     m += "<div class=\"family-grid\" data-reorder-grid>";
     for (const auto& family : c_.families) {
       m += "<a class=\"family-card\" href=\"" + categoryPath(family.key, lang) + "\" data-reorder-item=\"" + family.key +
            "\" data-fam=\"" + family.key + "\">" + iconSvg(family.icon) + "<span class=\"fc-name\">" +
-           esc(family.name[lang]) + "</span><span class=\"fc-count\">" + esc(count(family.tools.size(), lang)) +
-           "</span><span class=\"fc-desc\">" + esc(family.description[lang]) + "</span></a>";
+           xmlEsc(family.name[lang]) + "</span><span class=\"fc-count\">" + xmlEsc(count(family.tools.size(), lang)) +
+           "</span><span class=\"fc-desc\">" + xmlEsc(family.description[lang]) + "</span></a>";
     }
     m += "</div></section>";
-    m += "<p id=\"empty\" class=\"empty\" hidden>" + esc(c_.frame.rien[lang]) + "</p>";
+    m += "<p id=\"empty\" class=\"empty\" hidden>" + xmlEsc(c_.frame.rien[lang]) + "</p>";
     if (!c_.frame.homeSections.empty()) {
       m += "<section class=\"presentation\">";
       for (const auto& section : c_.frame.homeSections) {
-        m += "<div class=\"pitch\"><h2>" + esc(section.heading[lang]) + "</h2><p>" + esc(section.text[lang]) + "</p></div>";
+        m += "<div class=\"pitch\"><h2>" + xmlEsc(section.heading[lang]) + "</h2><p>" + xmlEsc(section.text[lang]) + "</p></div>";
       }
       m += "</section>";
     }
     // Every tool, by family: the home filter then finds any tool in place.
-    m += "<section class=\"selection\"><h2>" + esc(t("selectionHeading", lang)) + "</h2>";
+    m += "<section class=\"selection\"><h2>" + xmlEsc(t("selectionHeading", lang)) + "</h2>";
     for (const auto& family : c_.families) {
-      m += "<h3 class=\"cat-head\" data-fam=\"" + family.key + "\">" + esc(family.name[lang]) + "</h3><div class=\"cards\">";
+      m += "<h3 class=\"cat-head\" data-fam=\"" + family.key + "\">" + xmlEsc(family.name[lang]) + "</h3><div class=\"cards\">";
       for (const auto& key : family.tools) m += toolCard(c_.tool(key), lang);
       m += "</div>";
     }
@@ -234,18 +236,18 @@ class Renderer {
   }
 
   std::string workbenchNav(const Workbench& w, const Tool& current, size_t lang) const {
-    std::string n = "<nav class=\"workbench\" aria-label=\"" + esc(w.title[lang]) + "\"><div class=\"wb-head\">";
-    n += "<p class=\"wb-kicker\">" + esc(t("workbenchKicker", lang)) + "</p><h2>" + esc(w.title[lang]) + "</h2>";
-    n += "<p class=\"wb-count\">" + esc(count(w.modes.size(), lang)) + "</p></div>";
-    n += "<p class=\"wb-lead\">" + esc(substitute(t("workbenchModes", lang), "count", std::to_string(w.modes.size()))) + "</p>";
+    std::string n = "<nav class=\"workbench\" aria-label=\"" + xmlEsc(w.title[lang]) + "\"><div class=\"wb-head\">";
+    n += "<p class=\"wb-kicker\">" + xmlEsc(t("workbenchKicker", lang)) + "</p><h2>" + xmlEsc(w.title[lang]) + "</h2>";
+    n += "<p class=\"wb-count\">" + xmlEsc(count(w.modes.size(), lang)) + "</p></div>";
+    n += "<p class=\"wb-lead\">" + xmlEsc(substitute(t("workbenchModes", lang), "count", std::to_string(w.modes.size()))) + "</p>";
     n += "<ul class=\"wb-modes\">";
     for (const auto& key : w.modes) {
       const Tool& mode = c_.tool(key);
       bool isCurrent = key == current.key;
-      n += "<li><a href=\"" + toolPath(mode, lang) + "\" data-workbench-mode data-impl=\"" + esc(mode.module) + "\"";
-      if (!mode.op.empty()) n += " data-op=\"" + esc(mode.op) + "\"";
+      n += "<li><a href=\"" + toolPath(mode, lang) + "\" data-workbench-mode data-impl=\"" + xmlEsc(mode.module) + "\"";
+      if (!mode.op.empty()) n += " data-op=\"" + xmlEsc(mode.op) + "\"";
       if (isCurrent) n += " class=\"is-current\" aria-current=\"page\"";
-      n += ">" + esc(mode.text[lang].nom) + "</a></li>";
+      n += ">" + xmlEsc(mode.text[lang].nom) + "</a></li>";
     }
     return n + "</ul></nav>";
   }
@@ -264,36 +266,36 @@ class Renderer {
         {family.name[lang], categoryPath(family.key, lang)}, {text.nom, p.path}};
     std::string& m = p.main;
     m += breadcrumb(lang, trail);
-    m += "<header class=\"tool-head\"><h1>" + esc(text.nom) + "</h1>";
-    if (tool.local) m += "<span class=\"badge\">" + esc(t("localBadge", lang)) + "</span>";
-    m += "<p class=\"lead\">" + esc(text.lead) + "</p><p class=\"local-note\">" + esc(t("localNote", lang)) + "</p></header>";
+    m += "<header class=\"tool-head\"><h1>" + xmlEsc(text.nom) + "</h1>";
+    if (tool.local) m += "<span class=\"badge\">" + xmlEsc(t("localBadge", lang)) + "</span>";
+    m += "<p class=\"lead\">" + xmlEsc(text.lead) + "</p><p class=\"local-note\">" + xmlEsc(t("localNote", lang)) + "</p></header>";
     if (const Workbench* w = workbenchOf(tool)) m += workbenchNav(*w, tool, lang);
     const bool built = hasModule(tool.module);
     if (built) {
-      m += "<div id=\"tool\" class=\"tool-host\" data-impl=\"" + esc(tool.module) + "\" data-locale=\"" +
+      m += "<div id=\"tool\" class=\"tool-host\" data-impl=\"" + xmlEsc(tool.module) + "\" data-locale=\"" +
            kLanguages[lang].code + "\"";
-      if (!tool.op.empty()) m += " data-op=\"" + esc(tool.op) + "\"";
+      if (!tool.op.empty()) m += " data-op=\"" + xmlEsc(tool.op) + "\"";
       m += "></div>";
     } else {
-      m += "<div class=\"not-yet\" role=\"status\"><h2>" + esc(t("notYetTitle", lang)) + "</h2><p>" +
-           esc(t("notYetText", lang)) + "</p></div>";
+      m += "<div class=\"not-yet\" role=\"status\"><h2>" + xmlEsc(t("notYetTitle", lang)) + "</h2><p>" +
+           xmlEsc(t("notYetText", lang)) + "</p></div>";
     }
     m += "<section class=\"explain\">";
     if (text.explication.empty()) {
-      m += "<p>" + esc(text.desc) + "</p>";
+      m += "<p>" + xmlEsc(text.desc) + "</p>";
     } else {
-      for (const auto& paragraph : text.explication) m += "<p>" + esc(paragraph) + "</p>";
+      for (const auto& paragraph : text.explication) m += "<p>" + xmlEsc(paragraph) + "</p>";
     }
     m += "</section>";
     if (!text.faq.empty()) {
-      m += "<section class=\"faq\"><h2>" + esc(t("faqHeading", lang)) + "</h2>";
+      m += "<section class=\"faq\"><h2>" + xmlEsc(t("faqHeading", lang)) + "</h2>";
       for (const auto& qa : text.faq) {
-        m += "<details><summary>" + esc(qa.q) + "</summary><p>" + esc(qa.a) + "</p></details>";
+        m += "<details><summary>" + xmlEsc(qa.q) + "</summary><p>" + xmlEsc(qa.a) + "</p></details>";
       }
       m += "</section>";
     }
     if (!tool.related.empty()) {
-      m += "<section class=\"related\"><h2>" + esc(t("relatedHeading", lang)) + "</h2><div class=\"cards\">";
+      m += "<section class=\"related\"><h2>" + xmlEsc(t("relatedHeading", lang)) + "</h2><div class=\"cards\">";
       for (const auto& key : tool.related) m += toolCard(c_.tool(key), lang);
       m += "</div></section>";
     }
@@ -333,16 +335,16 @@ class Renderer {
     const std::vector<std::pair<std::string, std::string>> trail = {{family.name[lang], p.path}};
     std::string& m = p.main;
     m += breadcrumb(lang, trail);
-    m += "<header class=\"cat-hero\">" + iconSvg(family.icon, "icon big") + "<h1>" + esc(family.name[lang]) +
-         "</h1><p class=\"lead\">" + esc(family.description[lang]) + "</p></header>";
-    m += "<section class=\"cat-panel\"><h2>" + esc(t("categoryToolsHeading", lang)) + "</h2>";
+    m += "<header class=\"cat-hero\">" + iconSvg(family.icon, "icon big") + "<h1>" + xmlEsc(family.name[lang]) +
+         "</h1><p class=\"lead\">" + xmlEsc(family.description[lang]) + "</p></header>";
+    m += "<section class=\"cat-panel\"><h2>" + xmlEsc(t("categoryToolsHeading", lang)) + "</h2>";
     for (const auto& group : family.groups) {
-      m += "<h3 class=\"cat-sub\">" + esc(group.name[lang]) + "</h3><ul class=\"cat-list\">";
+      m += "<h3 class=\"cat-sub\">" + xmlEsc(group.name[lang]) + "</h3><ul class=\"cat-list\">";
       for (const auto& key : group.tools) {
         const Tool& tool = c_.tool(key);
         m += "<li><a class=\"cat-link\" href=\"" + toolPath(tool, lang) + "\">" + iconSvg(family.icon) +
-             "<span class=\"n\">" + esc(tool.text[lang].nom) + "</span><span class=\"d\">" + esc(tool.text[lang].desc) +
-             "</span><span class=\"go\">" + esc(t("openTool", lang)) + "</span></a></li>";
+             "<span class=\"n\">" + xmlEsc(tool.text[lang].nom) + "</span><span class=\"d\">" + xmlEsc(tool.text[lang].desc) +
+             "</span><span class=\"go\">" + xmlEsc(t("openTool", lang)) + "</span></a></li>";
       }
       m += "</ul>";
     }
@@ -360,11 +362,11 @@ class Renderer {
     p.description = t("allToolsLead", lang);
     std::string& m = p.main;
     m += breadcrumb(lang, {{t("allTools", lang), p.path}});
-    m += "<header class=\"page-head\"><h1>" + esc(t("allTools", lang)) + "</h1><p class=\"lead\">" +
-         esc(t("allToolsLead", lang)) + "</p></header>";
+    m += "<header class=\"page-head\"><h1>" + xmlEsc(t("allTools", lang)) + "</h1><p class=\"lead\">" +
+         xmlEsc(t("allToolsLead", lang)) + "</p></header>";
     for (const auto& family : c_.families) {
       m += "<section class=\"family-tools\" data-fam=\"" + family.key + "\"><h2 class=\"cat-head\">" +
-           esc(family.name[lang]) + "</h2><div class=\"cards\">";
+           xmlEsc(family.name[lang]) + "</h2><div class=\"cards\">";
       for (const auto& key : family.tools) m += toolCard(c_.tool(key), lang);
       m += "</div></section>";
     }
@@ -388,11 +390,11 @@ class Renderer {
     p.inSitemap = page.slug != "compte" && page.slug != "abonnement";
     std::string& m = p.main;
     m += breadcrumb(lang, {{publisherFilled(page.title[lang]), p.path}});
-    m += "<header class=\"page-head\"><h1>" + esc(publisherFilled(page.title[lang])) + "</h1><p class=\"lead\">" +
-         esc(publisherFilled(page.lead[lang])) + "</p></header><div class=\"prose\">";
+    m += "<header class=\"page-head\"><h1>" + xmlEsc(publisherFilled(page.title[lang])) + "</h1><p class=\"lead\">" +
+         xmlEsc(publisherFilled(page.lead[lang])) + "</p></header><div class=\"prose\">";
     for (const auto& section : page.sections) {
-      m += "<section><h2>" + esc(publisherFilled(section.heading[lang])) + "</h2>";
-      for (const auto& paragraph : section.paragraphs[lang]) m += "<p>" + esc(publisherFilled(paragraph)) + "</p>";
+      m += "<section><h2>" + xmlEsc(publisherFilled(section.heading[lang])) + "</h2>";
+      for (const auto& paragraph : section.paragraphs[lang]) m += "<p>" + xmlEsc(publisherFilled(paragraph)) + "</p>";
       m += "</section>";
     }
     if (page.slug == "telecharger") m += in_.downloadTable;
@@ -408,9 +410,9 @@ class Renderer {
     p.title = t("notFoundTitle", 0) + " · Orvane";
     p.description = t("notFoundText", 0);
     p.inSitemap = false;
-    p.main = "<header class=\"page-head\"><h1>" + esc(t("notFoundTitle", 0)) + "</h1><p class=\"lead\">" +
-             esc(t("notFoundText", 0)) + "</p><p><a class=\"button\" href=\"/" + kAllToolsSlug + "\">" +
-             esc(t("notFoundLink", 0)) + "</a></p></header>";
+    p.main = "<header class=\"page-head\"><h1>" + xmlEsc(t("notFoundTitle", 0)) + "</h1><p class=\"lead\">" +
+             xmlEsc(t("notFoundText", 0)) + "</p><p><a class=\"button\" href=\"/" + kAllToolsSlug + "\">" +
+             xmlEsc(t("notFoundLink", 0)) + "</a></p></header>";
     return p;
   }
 
@@ -420,17 +422,17 @@ class Renderer {
     const Language& language = kLanguages[p.lang];
     json libelles = {{"chercher", c_.frame.chercher[p.lang]}, {"aide", c_.frame.aide[p.lang]}, {"rien", c_.frame.rien[p.lang]}};
     std::string head;
-    head += "<link rel=\"canonical\" href=\"" + esc(origin() + p.path) + "\">";
+    head += "<link rel=\"canonical\" href=\"" + xmlEsc(origin() + p.path) + "\">";
     if (p.path != "/404") {
       for (size_t l = 0; l < kLanguageCount; ++l) {
         head += std::string("<link rel=\"alternate\" hreflang=\"") + kLanguages[l].code + "\" href=\"" +
-                esc(origin() + p.alternates[l]) + "\">";
+                xmlEsc(origin() + p.alternates[l]) + "\">";
       }
-      head += "<link rel=\"alternate\" hreflang=\"x-default\" href=\"" + esc(origin() + p.alternates[0]) + "\">";
+      head += "<link rel=\"alternate\" hreflang=\"x-default\" href=\"" + xmlEsc(origin() + p.alternates[0]) + "\">";
     }
-    head += "<meta property=\"og:type\" content=\"website\"><meta property=\"og:title\" content=\"" + esc(p.title) +
-            "\"><meta property=\"og:description\" content=\"" + esc(p.description) + "\"><meta property=\"og:url\" content=\"" +
-            esc(origin() + p.path) + "\"><meta property=\"og:site_name\" content=\"Orvane\"><meta property=\"og:locale\" content=\"" +
+    head += "<meta property=\"og:type\" content=\"website\"><meta property=\"og:title\" content=\"" + xmlEsc(p.title) +
+            "\"><meta property=\"og:description\" content=\"" + xmlEsc(p.description) + "\"><meta property=\"og:url\" content=\"" +
+            xmlEsc(origin() + p.path) + "\"><meta property=\"og:site_name\" content=\"Orvane\"><meta property=\"og:locale\" content=\"" +
             language.socialLocale + "\"><meta name=\"twitter:card\" content=\"summary_large_image\">";
     std::string scripts;
     for (const auto& block : p.structuredData) {
@@ -442,15 +444,15 @@ class Renderer {
     return fillTemplate(in_.pageTemplate, {{"lang", language.htmlLang},
                                            {"dir", language.dir},
                                            {"locale", language.code},
-                                           {"libelles", esc(libelles.dump())},
-                                           {"title", esc(p.title)},
-                                           {"description", esc(p.description)},
+                                           {"libelles", xmlEsc(libelles.dump())},
+                                           {"title", xmlEsc(p.title)},
+                                           {"description", xmlEsc(p.description)},
                                            {"head", head},
                                            {"styleNonce", kStyleNoncePlaceholder},
                                            {"style", in_.styleSheet},
                                            {"scripts", scripts},
                                            {"body", p.family.empty() ? "" : " data-fam=\"" + p.family + "\""},
-                                           {"skip", esc(t("skipLink", p.lang))},
+                                           {"skip", xmlEsc(t("skipLink", p.lang))},
                                            {"header", headers_[p.lang]},
                                            {"main", p.main},
                                            {"footer", footers_[p.lang]}});

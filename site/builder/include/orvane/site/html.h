@@ -1,5 +1,6 @@
-// Escaping for the builder's HTML, XML and JSON output. Every catalogue text
-// goes through one of these: texts are data, never markup.
+// Helpers for the builder's HTML and JSON output. Every catalogue text goes
+// through xmlEsc (orvane/common/xml.h) or jsonForScript: texts are data,
+// never markup.
 #pragma once
 
 #include <map>
@@ -7,9 +8,6 @@
 #include <string_view>
 
 namespace orvane::site {
-
-// Text content and double-quoted attribute values of HTML and XML.
-std::string esc(std::string_view text);
 
 // A JSON document placed inside a <script> element: "</" and "<!--" cannot
 // appear, so the element cannot be closed or commented out by the data.
