@@ -16,10 +16,11 @@ test("WebDriver: a click and typed text in a page", async () => {
     const { session } = shell;
     await session.navigate("orvane://app/form/");
     await click(session, "#name");
-    type("Zoé <b>gras</b>");
+    // ASCII only: xdotool types other characters by remapping a key, which races.
+    type("Zoe <b>gras</b>");
     await click(session, "#greet");
     await session.waitFor("return document.getElementById('greeting').textContent !== ''");
-    assert.equal(await session.text("#greeting"), "Bonjour, Zoé <b>gras</b> !");
+    assert.equal(await session.text("#greeting"), "Bonjour, Zoe <b>gras</b> !");
     assert.equal(await session.execute("return document.querySelectorAll('b').length"), 0);
   } finally {
     await shell.close();
