@@ -1,7 +1,11 @@
 #include "orvane/shell/policy.h"
 
+#include "orvane/common/base64.h"
+#include "orvane/site/page_contract.h"
+
 #include <sys/random.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <stdexcept>
@@ -41,26 +45,6 @@ std::string renderPolicy(const Policy& policy, const PageSecrets& secrets) {
   return out;
 }
 
-std::string base64(std::string_view bytes) {
-  static constexpr char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-  std::string out;
-  out.reserve((bytes.size() + 2) / 3 * 4);
-  size_t i = 0;
-  auto at = [&](size_t k) { return static_cast<uint32_t>(static_cast<unsigned char>(bytes[k])); };
-  for (; i + 3 <= bytes.size(); i += 3) {
-    uint32_t v = at(i) << 16 | at(i + 1) << 8 | at(i + 2);
-    for (int s = 18; s >= 0; s -= 6) out += kAlphabet[(v >> s) & 63];
-  }
-  if (size_t rest = bytes.size() - i; rest > 0) {
-    uint32_t v = at(i) << 16 | (rest == 2 ? at(i + 1) << 8 : 0);
-    out += kAlphabet[(v >> 18) & 63];
-    out += kAlphabet[(v >> 12) & 63];
-    out += rest == 2 ? kAlphabet[(v >> 6) & 63] : '=';
-    out += '=';
-  }
-  return out;
-}
-
 std::string makeNonce() {
   std::array<char, 16> random{};
   size_t got = 0;
@@ -73,26 +57,19 @@ std::string makeNonce() {
 }
 
 std::string applyNonces(std::string_view page, std::string_view scriptNonce, std::string_view styleNonce) {
+  const std::string_view style = site::kStyleNoncePlaceholder, script = site::kScriptNoncePlaceholder;
   std::string out;
   out.reserve(page.size());
   size_t i = 0;
-  while (i < page.size()) {
-    size_t next = page.find("__ORVANE_", i);
+  while (true) {
+    size_t nextStyle = page.find(style, i), nextScript = page.find(script, i);
+    size_t next = std::min(nextStyle, nextScript);
     if (next == std::string_view::npos) break;
     out.append(page, i, next - i);
-    std::string_view rest = page.substr(next);
-    if (rest.starts_with(kStyleNoncePlaceholder)) {
-      out += styleNonce;
-      i = next + kStyleNoncePlaceholder.size();
-    } else if (rest.starts_with(kScriptNoncePlaceholder)) {
-      out += scriptNonce;
-      i = next + kScriptNoncePlaceholder.size();
-    } else {
-      out += page[next];
-      i = next + 1;
-    }
+    out += next == nextStyle ? styleNonce : scriptNonce;
+    i = next + (next == nextStyle ? style.size() : script.size());
   }
-  out.append(page.substr(std::min(i, page.size())));
+  out.append(page.substr(i));
   return out;
 }
 

@@ -1,4 +1,6 @@
 #include <gtest/gtest.h>
+
+#include "orvane/common/base64.h"
 #include <unistd.h>
 
 #include <filesystem>
@@ -17,7 +19,7 @@ namespace fs = std::filesystem;
 
 std::string hashOf(std::string_view text) {
   auto d = sha256(text);
-  return "'sha256-" + shell::base64(std::string_view(reinterpret_cast<const char*>(d.data()), d.size())) + "'";
+  return "'sha256-" + orvane::base64(d.data(), d.size()) + "'";
 }
 
 TEST(InlineScriptTest, HashesEveryInlineScriptAndNoExternalOne) {

@@ -43,13 +43,5 @@ TEST(PolicyTest, NoncesAreFreshAndReplaceEveryPlaceholder) {
   EXPECT_EQ(applyNonces("", "a", "b"), "");
 }
 
-TEST(PolicyTest, Base64) {
-  EXPECT_EQ(base64(""), "");
-  EXPECT_EQ(base64("f"), "Zg==");
-  EXPECT_EQ(base64("fo"), "Zm8=");
-  EXPECT_EQ(base64("foo"), "Zm9v");
-  EXPECT_EQ(base64("\xFF\xFE\xFD\xFC"), "//79/A==");
-}
-
 }  // namespace
 }  // namespace orvane::shell

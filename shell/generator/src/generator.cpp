@@ -1,5 +1,7 @@
 #include "orvane/store/generator.h"
 
+#include "orvane/common/base64.h"
+
 #include <brotli/encode.h>
 #include <unistd.h>
 
@@ -133,7 +135,7 @@ std::vector<SourceFile> collectFiles(const std::vector<Mount>& mounts) {
 
 std::string hashSource(std::string_view bytes) {
   auto digest = sha256(bytes);
-  return "'sha256-" + shell::base64(std::string_view(reinterpret_cast<const char*>(digest.data()), digest.size())) +
+  return "'sha256-" + base64(digest.data(), digest.size()) +
          "'";
 }
 

@@ -9,10 +9,6 @@
 
 namespace orvane::shell {
 
-// Written by the site builder in every style element's nonce attribute (and a
-// script element's, if any); replaced by a fresh nonce on every response.
-inline constexpr std::string_view kStyleNoncePlaceholder = "__ORVANE_STYLE_NONCE__";
-inline constexpr std::string_view kScriptNoncePlaceholder = "__ORVANE_SCRIPT_NONCE__";
 
 struct Directive {
   std::string name;
@@ -37,9 +33,9 @@ std::string renderPolicy(const Policy& policy, const PageSecrets& secrets = {});
 // 128 random bits from the system, in Base64.
 std::string makeNonce();
 
-// Replaces every placeholder occurrence by its nonce.
+// Replaces every occurrence of the site builder's nonce placeholders
+// (orvane/site/page_contract.h) by its nonce.
 std::string applyNonces(std::string_view page, std::string_view scriptNonce, std::string_view styleNonce);
 
-std::string base64(std::string_view bytes);
 
 }  // namespace orvane::shell
