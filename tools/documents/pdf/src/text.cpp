@@ -1,0 +1,224 @@
+#include "orvane/pdf/text.h"
+
+#include <array>
+#include <cmath>
+#include <functional>
+#include <map>
+#include <memory>
+#include <unordered_map>
+#include <unordered_set>
+
+namespace orvane::pdf {
+
+namespace {
+
+constexpr uint16_t kHigh[32] = {0x20AC, 0,      0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
+                                0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0,      0x017D, 0,
+                                0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
+                                0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178};
+
+// Adobe core-font advance widths of codes 32-126.
+constexpr uint16_t kHelv[95] = {
+    278, 278, 355, 556, 556, 889, 667, 191, 333, 333, 389, 584, 278, 333, 278, 278, 556, 556, 556, 556,
+    556, 556, 556, 556, 556, 556, 278, 278, 584, 584, 584, 556, 1015, 667, 667, 722, 722, 667, 611, 778,
+    722, 278, 500, 667, 556, 833, 722, 778, 667, 778, 722, 667, 611, 722, 667, 944, 667, 667, 611, 278,
+    278, 278, 469, 556, 333, 556, 556, 500, 556, 556, 278, 556, 556, 222, 222, 500, 222, 833, 556, 556,
+    556, 556, 333, 500, 278, 556, 500, 722, 500, 500, 500, 334, 260, 334, 584};
+constexpr uint16_t kHelvBold[95] = {
+    278, 333, 474, 556, 556, 889, 722, 238, 333, 333, 389, 584, 278, 333, 278, 278, 556, 556, 556, 556,
+    556, 556, 556, 556, 556, 556, 333, 333, 584, 584, 584, 611, 975, 722, 722, 722, 722, 667, 611, 778,
+    722, 278, 556, 722, 611, 833, 722, 778, 667, 778, 722, 667, 611, 722, 667, 944, 667, 667, 611, 333,
+    278, 333, 584, 556, 333, 556, 611, 556, 611, 556, 333, 611, 611, 278, 278, 556, 278, 889, 611, 611,
+    611, 611, 389, 556, 333, 611, 556, 778, 556, 556, 500, 389, 280, 389, 584};
+
+// Base letters of the accented codes 0xC0-0xFF ('\0': no base letter).
+constexpr char kBase[] = "AAAAAA\0CEEEEIIIIDNOOOOO\0OUUUUYPBaaaaaa\0ceeeeiiiionooooo\0ouuuuypy";
+
+int fixedHighWidth(uint8_t c) {
+  static const std::map<uint8_t, int> w = {
+      {0x80, 556}, {0x82, 222}, {0x83, 556}, {0x84, 333}, {0x85, 1000}, {0x86, 556}, {0x87, 556}, {0x88, 333},
+      {0x89, 1000}, {0x8A, 667}, {0x8B, 333}, {0x8C, 1000}, {0x8E, 611}, {0x91, 222}, {0x92, 222}, {0x93, 333},
+      {0x94, 333}, {0x95, 350}, {0x96, 556}, {0x97, 1000}, {0x98, 333}, {0x99, 1000}, {0x9A, 500}, {0x9B, 333},
+      {0x9C, 944}, {0x9E, 500}, {0x9F, 667}, {0xA0, 278}, {0xA1, 333}, {0xA2, 556}, {0xA3, 556}, {0xA4, 556},
+      {0xA5, 556}, {0xA6, 260}, {0xA7, 556}, {0xA8, 333}, {0xA9, 737}, {0xAA, 370}, {0xAB, 556}, {0xAC, 584},
+      {0xAD, 333}, {0xAE, 737}, {0xAF, 333}, {0xB0, 400}, {0xB1, 584}, {0xB2, 333}, {0xB3, 333}, {0xB4, 333},
+      {0xB6, 537}, {0xB7, 278}, {0xB8, 333}, {0xB9, 333}, {0xBA, 365}, {0xBB, 556}, {0xBC, 834}, {0xBD, 834},
+      {0xBE, 834}, {0xBF, 611}, {0xC6, 1000}, {0xD7, 584}, {0xE6, 889}, {0xF7, 584}};
+  auto it = w.find(c);
+  return it == w.end() ? 500 : it->second;
+}
+
+int codeWidth(uint8_t c, bool bold) {
+  const uint16_t* t = bold ? kHelvBold : kHelv;
+  if (c >= 32 && c <= 126) return t[c - 32];
+  if (c == 0xB5) return t['u' - 32];
+  if (c >= 0xC0 && kBase[c - 0xC0]) return t[kBase[c - 0xC0] - 32];
+  return fixedHighWidth(c);
+}
+
+// UTF-16 code units of UTF-8 text.
+std::u16string utf16(std::string_view utf8) {
+  std::u16string out;
+  for (char32_t c : utf8ToCodePoints(utf8)) {
+    if (c >= 0x10000) {
+      out += static_cast<char16_t>(0xD800 + ((c - 0x10000) >> 10));
+      out += static_cast<char16_t>(0xDC00 + ((c - 0x10000) & 0x3FF));
+    } else {
+      out += static_cast<char16_t>(c);
+    }
+  }
+  return out;
+}
+
+std::string jsonEscape(std::string_view s) {
+  std::string o;
+  for (char c : s) {
+    if (c == '"' || c == '\\') o += '\\';
+    if (static_cast<uint8_t>(c) < 0x20) continue;
+    o += c;
+  }
+  return o;
+}
+
+}  // namespace
+
+int winAnsiCode(uint32_t cp) {
+  if ((cp >= 0x20 && cp <= 0x7E) || (cp >= 0xA0 && cp <= 0xFF)) return static_cast<int>(cp);
+  if (cp == 0) return -1;
+  for (int i = 0; i < 32; ++i)
+    if (kHigh[i] == cp) return 0x80 + i;
+  return -1;
+}
+
+uint32_t winAnsiChar(uint8_t c) {
+  if ((c >= 0x20 && c <= 0x7E) || c >= 0xA0) return c;
+  if (c >= 0x80 && c <= 0x9F) return kHigh[c - 0x80];
+  return 0;
+}
+
+std::string winAnsiBytes(std::string_view utf8) {
+  std::string out;
+  for (char16_t u : utf16(utf8)) {
+    int c = winAnsiCode(u);
+    out += static_cast<char>(c < 0 ? '?' : c);
+  }
+  return out;
+}
+
+bool fitsWinAnsi(std::string_view utf8) {
+  for (char32_t c : utf8ToCodePoints(utf8))
+    if (winAnsiCode(c) < 0) return false;
+  return true;
+}
+
+double textWidth(std::string_view utf8, double size, bool bold) {
+  double sum = 0;
+  for (char c : winAnsiBytes(utf8)) sum += codeWidth(static_cast<uint8_t>(c), bold);
+  return sum * size / 1000;
+}
+
+std::string pdfString(std::string_view utf8) {
+  std::string out = "(";
+  for (char ch : winAnsiBytes(utf8)) {
+    auto c = static_cast<uint8_t>(ch);
+    if (c == '(' || c == ')' || c == '\\') {
+      out += '\\';
+      out += ch;
+    } else if (c < 32 || c > 126) {
+      char buf[8];
+      std::snprintf(buf, sizeof buf, "\\%03o", c);
+      out += buf;
+    } else {
+      out += ch;
+    }
+  }
+  return out + ")";
+}
+
+// ---- Page selections and file names ----
+
+std::vector<size_t> parseRanges(std::string_view spec, size_t total) {
+  std::u32string s = utf8ToCodePoints(spec);
+  auto space = [](char32_t c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v' || c == 0xA0 || c == 0x202F || c == 0x2009 || c == 0xFEFF; };
+  // Dashes and colons with the whitespace around them become "-".
+  std::u32string t;
+  for (size_t i = 0; i < s.size(); ++i) {
+    char32_t c = s[i];
+    if (c == '-' || c == 0x2013 || c == 0x2014 || c == ':') {
+      while (!t.empty() && space(t.back())) t.pop_back();
+      t += '-';
+      while (i + 1 < s.size() && space(s[i + 1])) ++i;
+    } else {
+      t += c;
+    }
+  }
+  size_t a = 0, b = t.size();
+  while (a < b && space(t[a])) ++a;
+  while (b > a && space(t[b - 1])) --b;
+  t = t.substr(a, b - a);
+  if (t.empty()) throw PdfError("pdfRangeEmpty", "Indiquez au moins une page.");
+  std::vector<size_t> out;
+  std::vector<bool> taken(total, false);
+  size_t i = 0;
+  while (i < t.size()) {
+    while (i < t.size() && (t[i] == ',' || t[i] == ';' || space(t[i]))) ++i;
+    size_t j = i;
+    while (j < t.size() && !(t[j] == ',' || t[j] == ';' || space(t[j]))) ++j;
+    if (j == i) break;
+    std::u32string part = t.substr(i, j - i);
+    i = j;
+    std::string partUtf8;
+    for (char32_t c : part) appendUtf8(partUtf8, c);
+    auto bad = [&] {
+      return PdfError("pdfRangeInvalid", "Plage incomprise : « " + partUtf8 + " ».",
+                      "{\"part\":\"" + jsonEscape(partUtf8) + "\"}");
+    };
+    size_t k = 0;
+    std::string d1, d2;
+    while (k < part.size() && part[k] >= '0' && part[k] <= '9') d1 += static_cast<char>(part[k++]);
+    bool dash = k < part.size() && part[k] == '-';
+    if (dash) ++k;
+    while (dash && k < part.size() && part[k] >= '0' && part[k] <= '9') d2 += static_cast<char>(part[k++]);
+    if (k != part.size()) throw bad();
+    double lo = d1.empty() ? 1 : std::stod(d1);
+    double hi = dash ? (d2.empty() ? static_cast<double>(total) : std::stod(d2)) : lo;
+    if (lo < 1 || (dash && !d2.empty() && hi < 1)) throw bad();
+    if (lo > hi) std::swap(lo, hi);
+    for (double p = lo; p <= hi && p <= static_cast<double>(total); ++p) {
+      auto idx = static_cast<size_t>(p) - 1;
+      if (!taken[idx]) {
+        taken[idx] = true;
+        out.push_back(idx);
+      }
+    }
+  }
+  if (out.empty())
+    throw PdfError("pdfRangeNone",
+                   "Aucune page valide dans cette sélection (le document en compte " + std::to_string(total) + ").",
+                   "{\"total\":" + std::to_string(total) + "}");
+  return out;
+}
+
+std::string baseName(std::string_view name) {
+  std::string s(name);
+  size_t dot = s.rfind('.');
+  if (dot != std::string::npos) s.erase(dot);
+  std::u32string cps = utf8ToCodePoints(s), out;
+  for (char32_t c : cps) {
+    bool bad = c == '\\' || c == '/' || c == ':' || c == '*' || c == '?' || c == '"' || c == '<' || c == '>' || c == '|';
+    if (bad) {
+      if (out.empty() || out.back() != U'\x01') out += U'\x01';
+    } else {
+      out += c;
+    }
+  }
+  std::string r;
+  size_t n = 0;
+  for (char32_t c : out) {
+    if (n++ >= 80) break;
+    appendUtf8(r, c == U'\x01' ? '_' : c);
+  }
+  return r.empty() ? "document" : r;
+}
+
+}  // namespace orvane::pdf

@@ -1,0 +1,259 @@
+#include "orvane/pdf/value.h"
+
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+
+namespace orvane::pdf {
+
+PdfError unsupportedFilter(const std::string& codec) {
+  return PdfError("pdfFilterUnsupported", "Filtre non pris en charge : " + codec + ".",
+                  "{\"codec\":\"" + codec + "\"}");
+}
+
+PdfError unknownFilter(const std::string& name) {
+  std::string safe;
+  for (char c : name) safe += (c == '"' || c == '\\' || static_cast<uint8_t>(c) < 0x20) ? '_' : c;
+  return PdfError("pdfFilterUnknown", "Filtre inconnu : " + name + ".", "{\"name\":\"" + safe + "\"}");
+}
+
+void appendUtf8(std::string& out, uint32_t cp) {
+  if (cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) cp = 0xFFFD;
+  if (cp < 0x80) {
+    out += static_cast<char>(cp);
+  } else if (cp < 0x800) {
+    out += static_cast<char>(0xC0 | (cp >> 6));
+    out += static_cast<char>(0x80 | (cp & 0x3F));
+  } else if (cp < 0x10000) {
+    out += static_cast<char>(0xE0 | (cp >> 12));
+    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (cp & 0x3F));
+  } else {
+    out += static_cast<char>(0xF0 | (cp >> 18));
+    out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (cp & 0x3F));
+  }
+}
+
+std::u32string utf8ToCodePoints(std::string_view s) {
+  std::u32string out;
+  size_t i = 0;
+  while (i < s.size()) {
+    uint8_t c = static_cast<uint8_t>(s[i]);
+    int n = c < 0x80 ? 0 : (c >> 5) == 6 ? 1 : (c >> 4) == 14 ? 2 : (c >> 3) == 30 ? 3 : -1;
+    if (n < 0 || i + n >= s.size() + (n == 0 ? 1 : 0)) {
+      if (n != 0) {
+        out += U'\uFFFD';
+        ++i;
+        continue;
+      }
+    }
+    uint32_t cp = n == 0 ? c : n == 1 ? (c & 0x1F) : n == 2 ? (c & 0x0F) : (c & 0x07);
+    bool ok = true;
+    for (int k = 1; k <= n; ++k) {
+      if (i + k >= s.size() || (static_cast<uint8_t>(s[i + k]) & 0xC0) != 0x80) {
+        ok = false;
+        break;
+      }
+      cp = (cp << 6) | (static_cast<uint8_t>(s[i + k]) & 0x3F);
+    }
+    if (!ok) {
+      out += U'\uFFFD';
+      ++i;
+      continue;
+    }
+    out += static_cast<char32_t>(cp);
+    i += n + 1;
+  }
+  return out;
+}
+
+std::string PStr::toText() const {
+  std::string out;
+  const auto* p = reinterpret_cast<const uint8_t*>(bytes.data());
+  size_t n = bytes.size();
+  if (n >= 2 && p[0] == 0xFE && p[1] == 0xFF) {
+    for (size_t i = 2; i + 1 < n; i += 2) {
+      uint32_t u = (p[i] << 8) | p[i + 1];
+      if (u >= 0xD800 && u < 0xDC00 && i + 3 < n) {
+        uint32_t lo = (p[i + 2] << 8) | p[i + 3];
+        if (lo >= 0xDC00 && lo < 0xE000) {
+          appendUtf8(out, 0x10000 + ((u - 0xD800) << 10) + (lo - 0xDC00));
+          i += 2;
+          continue;
+        }
+      }
+      appendUtf8(out, u);
+    }
+    return out;
+  }
+  if (n >= 3 && p[0] == 0xEF && p[1] == 0xBB && p[2] == 0xBF) return bytes.substr(3);
+  for (size_t i = 0; i < n; ++i) appendUtf8(out, p[i]);
+  return out;
+}
+
+PStr PStr::fromText(std::string_view utf8) {
+  std::u32string cps = utf8ToCodePoints(utf8);
+  bool ascii = true;
+  for (char32_t c : cps) ascii = ascii && c >= 0x20 && c <= 0x7E;
+  PStr s;
+  if (ascii) {
+    for (char32_t c : cps) s.bytes += static_cast<char>(c);
+    return s;
+  }
+  s.bytes = "\xFE\xFF";
+  auto unit = [&](uint32_t u) {
+    s.bytes += static_cast<char>(u >> 8);
+    s.bytes += static_cast<char>(u & 0xFF);
+  };
+  for (char32_t c : cps) {
+    if (c >= 0x10000) {
+      unit(0xD800 + ((c - 0x10000) >> 10));
+      unit(0xDC00 + ((c - 0x10000) & 0x3FF));
+    } else {
+      unit(c);
+    }
+  }
+  return s;
+}
+
+Dict* Value::dictOrStreamDict() const {
+  if (isDict()) return dict().get();
+  if (isStream()) return stream()->dict.get();
+  return nullptr;
+}
+
+const Value* Dict::find(std::string_view key) const {
+  for (const auto& [k, v] : items)
+    if (k == key) return &v;
+  return nullptr;
+}
+
+Value Dict::get(std::string_view key) const {
+  const Value* v = find(key);
+  return v ? *v : Value();
+}
+
+void Dict::set(std::string_view key, Value value) {
+  for (auto& [k, v] : items)
+    if (k == key) {
+      v = std::move(value);
+      return;
+    }
+  items.emplace_back(std::string(key), std::move(value));
+}
+
+void Dict::erase(std::string_view key) {
+  for (auto it = items.begin(); it != items.end(); ++it)
+    if (it->first == key) {
+      items.erase(it);
+      return;
+    }
+}
+
+Value makeStream(DictP dict, Bytes data) {
+  auto s = std::make_shared<PStream>();
+  s->dict = std::move(dict);
+  s->length = data.size();
+  s->buffer = std::make_shared<const Bytes>(std::move(data));
+  return Value(s);
+}
+
+void writeNumber(std::string& out, double d) {
+  if (!std::isfinite(d)) {
+    out += '0';
+    return;
+  }
+  if (d == std::floor(d) && std::fabs(d) < 1e15) {
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "%lld", static_cast<long long>(d));
+    out += buf;
+    return;
+  }
+  char buf[64];
+  std::snprintf(buf, sizeof buf, "%.5f", d);
+  std::string s = buf;
+  if (s.find('.') != std::string::npos) {
+    while (s.back() == '0') s.pop_back();
+    if (s.back() == '.') s.pop_back();
+  }
+  if (s == "-0") s = "0";
+  out += s;
+}
+
+void writeName(std::string& out, std::string_view name) {
+  static const char* hex = "0123456789abcdef";
+  out += '/';
+  for (char ch : name) {
+    auto c = static_cast<uint8_t>(ch);
+    if (c < '!' || c > '~' || std::strchr("#()<>[]{}/%", c)) {
+      out += '#';
+      out += hex[c >> 4];
+      out += hex[c & 15];
+    } else {
+      out += ch;
+    }
+  }
+}
+
+static void writeDict(std::string& out, const Dict& d, int depth) {
+  out += "<<";
+  for (const auto& [k, v] : d.items) {
+    out += ' ';
+    writeName(out, k);
+    out += ' ';
+    writeValue(out, v, depth + 1);
+  }
+  out += " >>";
+}
+
+void writeValue(std::string& out, const Value& v, int depth) {
+  static const char* hex = "0123456789abcdef";
+  if (depth > 80) {
+    out += "null";
+    return;
+  }
+  std::visit(
+      [&](const auto& x) {
+        using T = std::decay_t<decltype(x)>;
+        if constexpr (std::is_same_v<T, Null>) {
+          out += "null";
+        } else if constexpr (std::is_same_v<T, bool>) {
+          out += x ? "true" : "false";
+        } else if constexpr (std::is_same_v<T, double>) {
+          writeNumber(out, x);
+        } else if constexpr (std::is_same_v<T, Name>) {
+          writeName(out, x.s);
+        } else if constexpr (std::is_same_v<T, PStr>) {
+          out += '<';
+          for (char c : x.bytes) {
+            out += hex[static_cast<uint8_t>(c) >> 4];
+            out += hex[static_cast<uint8_t>(c) & 15];
+          }
+          out += '>';
+        } else if constexpr (std::is_same_v<T, ArrayP>) {
+          out += '[';
+          for (size_t i = 0; i < x->size(); ++i) {
+            if (i) out += ' ';
+            writeValue(out, (*x)[i], depth + 1);
+          }
+          out += ']';
+        } else if constexpr (std::is_same_v<T, DictP>) {
+          writeDict(out, *x, depth);
+        } else if constexpr (std::is_same_v<T, StreamP>) {
+          writeDict(out, *x->dict, depth);
+        } else if constexpr (std::is_same_v<T, Ref>) {
+          out += std::to_string(x.num) + ' ' + std::to_string(x.gen) + " R";
+        }
+      },
+      v.v);
+}
+
+std::string serialize(const Value& v) {
+  std::string out;
+  writeValue(out, v);
+  return out;
+}
+
+}  // namespace orvane::pdf
