@@ -9,7 +9,7 @@ id=$2
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 data=${XDG_DATA_HOME:-$HOME/.local/share}
 install -d "$data/applications" "$data/icons/hicolor/scalable/apps"
-install -m 0644 "$here/icons/orvane.svg" "$data/icons/hicolor/scalable/apps/orvane.svg"
+install -m 0644 "$here/../site/icons/orvane.svg" "$data/icons/hicolor/scalable/apps/orvane.svg"
 entry="$data/applications/$id.desktop"
 # The program path is quoted as the desktop-entry format asks.
 quoted=$(printf '%s' "$program" | sed -e 's/[\\"`$]/\\\\&/g')

@@ -10,7 +10,8 @@
 #include "orvane/site/catalogue.h"
 
 int main(int argc, char** argv) {
-  constexpr char kUsage[] = "usage: orvane-site-builder --repository DIR --wasm-build DIR --out SITE_DIR --reports DIR\n";
+  constexpr char kUsage[] =
+      "usage: orvane-site-builder --repository DIR --wasm-build DIR --out SITE_DIR --reports DIR [--dist DIR]\n";
   std::map<std::string, std::string> options;
   for (int i = 1; i + 1 < argc; i += 2) options[argv[i]] = argv[i + 1];
   for (const char* required : {"--repository", "--wasm-build", "--out", "--reports"}) {
@@ -22,7 +23,7 @@ int main(int argc, char** argv) {
   const auto start = std::chrono::steady_clock::now();
   try {
     auto report = orvane::site::buildSite({options["--repository"], options["--wasm-build"], options["--out"],
-                                           options["--reports"], orvane::settings::kWebOrigin,
+                                           options["--reports"], options["--dist"], orvane::settings::kWebOrigin,
                                            orvane::settings::kAccountOrigin});
     const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
     std::cout << "site: " << report.pages << " pages, " << report.files << " files (" << report.written

@@ -1,6 +1,7 @@
 #include "orvane/site/build.h"
 
 #include <fstream>
+#include <nlohmann/json.hpp>
 #include <set>
 
 #include "orvane/site/catalogue.h"
@@ -39,6 +40,23 @@ std::string familyColours(const Catalogue& catalogue) {
   std::string css = "\n";
   for (const auto& family : catalogue.families) css += "[data-fam=\"" + family.key + "\"]{--fam:" + family.colour + "}";
   return css + "\n";
+}
+
+// The editions the packaging step left in `dist` (none when it has not run).
+std::vector<Edition> readEditions(const fs::path& dist) {
+  std::vector<Edition> editions;
+  const fs::path file = dist / "editions.json";
+  if (dist.empty() || !fs::exists(file)) return editions;
+  auto data = nlohmann::json::parse(readFile(file), nullptr, false);
+  if (!data.is_array()) throw std::runtime_error(file.string() + " must be a list of editions");
+  for (const auto& item : data) {
+    Edition e{item.value("platform", ""), item.value("file", ""), item.value("bytes", uint64_t{0})};
+    if (!kEditionLabels.count(e.platform) || e.file.empty() || e.bytes == 0) {
+      throw std::runtime_error(file.string() + ": an edition needs a known platform, a file and its size");
+    }
+    editions.push_back(std::move(e));
+  }
+  return editions;
 }
 
 void writeReport(const fs::path& path, const std::string& content) {
@@ -112,7 +130,7 @@ BuildReport buildSite(const BuildOptions& options) {
                     modules,
                     readFile(siteSources / "frame" / "style.css") + familyColours(catalogue),
                     readFile(siteSources / "templates" / "page.html"),
-                    ""};
+                    readEditions(options.dist)};
   const size_t before = site.size();
   std::vector<SitemapEntry> sitemapEntries = renderPages(inputs, site);
   const size_t pages = site.size() - before;

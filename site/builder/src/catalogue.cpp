@@ -17,7 +17,8 @@ const std::vector<std::string> kFrameKeys = {
     "toolCountMany", "faqHeading",     "relatedHeading",  "searchLabel",   "reorderLabel",    "reorderDone",
     "reorderStatus", "workbenchKicker", "workbenchModes", "allToolsLead",  "notFoundTitle",   "notFoundText",
     "notFoundLink",  "notYetTitle",    "notYetText",      "homeTitle",     "homeHeading",     "homeLead",
-    "familiesHeading", "selectionHeading", "categoryToolsHeading",
+    "familiesHeading", "selectionHeading", "categoryToolsHeading", "downloadEdition", "downloadFile",
+    "downloadSize",  "megabytes",      "downloadNone",    "editionLinuxDeb",
 };
 
 const std::vector<std::string> kStaticPageSlugs = {"abonnement",       "compte",    "confidentialite",

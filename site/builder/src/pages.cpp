@@ -397,9 +397,26 @@ class Renderer {
       for (const auto& paragraph : section.paragraphs[lang]) m += "<p>" + xmlEsc(publisherFilled(paragraph)) + "</p>";
       m += "</section>";
     }
-    if (page.slug == "telecharger") m += in_.downloadTable;
+    if (page.slug == "telecharger") m += editionsTable(lang);
     m += "</div>";
     return p;
+  }
+
+  // The packaged editions with their sizes, in megabytes with one decimal.
+  std::string editionsTable(size_t lang) const {
+    if (in_.editions.empty()) return "<p class=\"editions-none\">" + xmlEsc(t("downloadNone", lang)) + "</p>";
+    std::string table = "<table class=\"editions\"><thead><tr><th scope=\"col\">" + xmlEsc(t("downloadEdition", lang)) +
+                        "</th><th scope=\"col\">" + xmlEsc(t("downloadFile", lang)) + "</th><th scope=\"col\">" +
+                        xmlEsc(t("downloadSize", lang)) + "</th></tr></thead><tbody>";
+    for (const auto& edition : in_.editions) {
+      const uint64_t tenths = (edition.bytes * 10 + 524288) / 1048576;
+      std::string size = std::to_string(tenths / 10) + (std::string(kLanguages[lang].code) == "en" ? "." : ",") +
+                         std::to_string(tenths % 10);
+      table += "<tr><td>" + xmlEsc(t(kEditionLabels.at(edition.platform).c_str(), lang)) + "</td><td><code>" +
+               xmlEsc(edition.file) + "</code></td><td>" + xmlEsc(substitute(t("megabytes", lang), "size", size)) +
+               "</td></tr>";
+    }
+    return table + "</tbody></table>";
   }
 
   Page notFoundPage() const {

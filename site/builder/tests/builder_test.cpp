@@ -47,7 +47,8 @@ class SiteBuild : public ::testing::Test {
   }
   std::string site(const std::string& address) { return orvane::site::readFile(root_ / "site" / address); }
   orvane::site::BuildReport build() {
-    return orvane::site::buildSite({root_ / "repo", root_ / "wasm", root_ / "site", root_ / "reports", "https://orvane.test",
+    return orvane::site::buildSite({root_ / "repo", root_ / "wasm", root_ / "site", root_ / "reports", root_ / "dist",
+                                    "https://orvane.test",
                                       "https://api.orvane.test"});
   }
 
@@ -144,6 +145,17 @@ TEST_F(SiteBuild, CatalogueTextIsEscapedAndStructuredDataParses) {
   EXPECT_EQ(types, (std::vector<std::string>{"SoftwareApplication", "BreadcrumbList", "FAQPage"}));
   EXPECT_THAT(page, HasSubstr(std::string("<style nonce=\"") + orvane::site::kStyleNoncePlaceholder + "\">body{margin:0}"));
   EXPECT_THAT(site("soutenir/index.html"), HasSubstr("Contact contact@example.test at https://orvane.test"));
+}
+
+TEST_F(SiteBuild, TheDownloadPageListsThePackagedEditionsWithTheirSizes) {
+  build();
+  EXPECT_THAT(site("telecharger/index.html"), HasSubstr("downloadNone [fr]"));
+  write("dist/editions.json", R"([{"platform": "linux-x86_64-deb", "file": "orvane_1.0_amd64.deb", "bytes": 12897485}])");
+  build();
+  EXPECT_THAT(site("telecharger/index.html"), HasSubstr("<code>orvane_1.0_amd64.deb</code></td><td>12,3 Mo</td>"));
+  EXPECT_THAT(site("en/telecharger/index.html"), HasSubstr("12.3 MB"));
+  write("dist/editions.json", R"([{"platform": "beos", "file": "x", "bytes": 1}])");
+  EXPECT_THROW(build(), std::runtime_error);
 }
 
 TEST_F(SiteBuild, WorkbenchModesSwitchBetweenTheGroupsPages) {

@@ -11,6 +11,7 @@ struct BuildOptions {
   std::filesystem::path wasmBuild;   // build-wasm/
   std::filesystem::path out;         // build/site/
   std::filesystem::path reportDir;   // where site-version.json and the coverage report go
+  std::filesystem::path dist;        // packaged editions (editions.json), if any
   std::string webOrigin;
   std::string accountOrigin;
 };

@@ -1,6 +1,7 @@
 // Renders every page of the site from the catalogue.
 #pragma once
 
+#include <cstdint>
 #include <map>
 #include <set>
 #include <string>
@@ -12,6 +13,17 @@ namespace orvane::site {
 // Site files by address ("calcul-tva/index.html", "tools/_ui").
 using SiteFiles = std::map<std::string, std::string>;
 
+// A packaged desktop edition, as the packaging step describes it in
+// build/dist/editions.json.
+struct Edition {
+  std::string platform;  // "linux-x86_64-deb": its label is a frame text
+  std::string file;
+  uint64_t bytes = 0;
+};
+
+// The frame text naming each platform an edition can be built for.
+inline const std::map<std::string, std::string> kEditionLabels = {{"linux-x86_64-deb", "editionLinuxDeb"}};
+
 struct PageInputs {
   const Catalogue& catalogue;
   std::string webOrigin;                // canonical addresses live there
@@ -19,7 +31,7 @@ struct PageInputs {
   std::set<std::string> modules;        // the tool modules that exist
   std::string styleSheet;               // inlined into every page
   std::string pageTemplate;             // site/templates/page.html
-  std::string downloadTable;            // the editions table of the download page, as HTML
+  std::vector<Edition> editions;        // listed on the download page
 };
 
 // The path of a page kind in a language ("/en/vat-calculator", "/" …).
