@@ -152,9 +152,14 @@ export function brancherReorganisation(grid) {
   });
 
   // Placement shared by pointer and native drags: next to the card whose
-  // centre is nearest, before it when the pointer is above its centre, or on
-  // its row and left of its centre; after it otherwise.
+  // centre is nearest. On its row, the side of its centre decides (the
+  // leading side, left or right to left, puts it before); off its row, before
+  // it when the pointer is above its centre, after it otherwise.
   function placer(place, deplacee, x, y) {
+    // Over the placeholder: it is already where the pointer is. (Without this,
+    // the reflow that follows each move could send it back and forth.)
+    const ici = place.getBoundingClientRect();
+    if (ici.width > 0 && x >= ici.left && x <= ici.right && y >= ici.top && y <= ici.bottom) return;
     let cible = null;
     let meilleure = Infinity;
     let rect = null;
@@ -173,7 +178,8 @@ export function brancherReorganisation(grid) {
     if (!cible) return;
     const cx = rect.left + rect.width / 2;
     const cy = rect.top + rect.height / 2;
-    const avant = y < cy || (Math.abs(y - cy) <= DISTANCE_RANGEE * rect.height && x < cx);
+    const surSaRangee = Math.abs(y - cy) <= DISTANCE_RANGEE * rect.height;
+    const avant = surSaRangee ? (droiteAGauche() ? x > cx : x < cx) : y < cy;
     const voisin = (el, pas) => {
       let v = pas < 0 ? el.previousElementSibling : el.nextElementSibling;
       if (v === deplacee) v = pas < 0 ? v.previousElementSibling : v.nextElementSibling;

@@ -65,16 +65,54 @@ async function waitForWindow(title, timeout = 10000) {
   }
 }
 
-/** A real mouse click in the middle of an element (the window sits at 0,0 on Xvfb). */
-export async function click(session, css) {
-  const element = await session.find(css);
-  const rect = await session.command("GET", `/element/${element}/rect`);
+/** Focuses the shell's window, so that real key presses reach the page. */
+export async function focusWindow() {
   xdotool("windowfocus", "--sync", await waitForWindow("Orvane"));
-  xdotool("mousemove", "--sync", String(Math.round(rect.x + rect.width / 2)), String(Math.round(rect.y + rect.height / 2)),
+}
+
+/**
+ * The middle of the element matched by `css` (the `index`-th match), scrolled
+ * into view first, in screen coordinates (the window sits at 0,0 on Xvfb).
+ */
+export async function centreOf(session, css, index = 0) {
+  const point = await session.execute(`
+    const el = document.querySelectorAll(arguments[0])[arguments[1]];
+    if (!el) return null;
+    el.scrollIntoView({ block: "nearest", inline: "nearest" });
+    const r = el.getBoundingClientRect();
+    return { x: r.left + r.width / 2, y: r.top + r.height / 2, width: r.width, height: r.height };`, [css, index]);
+  if (point === null) throw new Error(`no element ${css} [${index}]`);
+  return point;
+}
+
+/** A real mouse click in the middle of an element. */
+export async function click(session, css, index = 0) {
+  const { x, y } = await centreOf(session, css, index);
+  await focusWindow();
+  xdotool("mousemove", "--sync", String(Math.round(x)), String(Math.round(y)),
     "sleep", "0.3", "mousedown", "1", "sleep", "0.1", "mouseup", "1", "sleep", "0.2");
 }
 
-/** Real key presses into the focused element. */
+/** A real drag with the main button from one point to another, in small steps. */
+export async function drag(from, to, steps = 12) {
+  await focusWindow();
+  const args = ["mousemove", "--sync", String(Math.round(from.x)), String(Math.round(from.y)), "sleep", "0.2", "mousedown", "1"];
+  for (let i = 1; i <= steps; i++) {
+    const x = from.x + ((to.x - from.x) * i) / steps;
+    const y = from.y + ((to.y - from.y) * i) / steps;
+    args.push("sleep", "0.05", "mousemove", "--sync", String(Math.round(x)), String(Math.round(y)));
+  }
+  args.push("sleep", "0.2", "mouseup", "1", "sleep", "0.2");
+  xdotool(...args);
+}
+
+/** Real key presses (xdotool names: "ctrl+k", "Escape", "Down" …) into the focused window. */
+export async function key(...keys) {
+  await focusWindow();
+  xdotool("key", "--delay", "80", ...keys);
+}
+
+/** Real key presses typing ASCII text into the focused element. */
 export function type(text) {
   xdotool("type", "--delay", "40", text);
 }
