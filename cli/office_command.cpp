@@ -1,0 +1,158 @@
+// orvane-cli office xlsx-to-csv|csv-to-xlsx|docx-text|pptx-text: Office files
+// from the command line, through the same engine as the pages.
+#include <cmath>
+#include <fstream>
+#include <iterator>
+#include <ostream>
+
+#include "commands.h"
+#include "orvane/common/csv.h"
+#include "orvane/common/js_number.h"
+#include "orvane/office/office.h"
+
+namespace orvane::cli {
+namespace {
+
+constexpr char kUsage[] =
+    "usage: orvane-cli office xlsx-to-csv IN.xlsx [--sheet N|NAME] [--sep SEP]\n"
+    "       orvane-cli office csv-to-xlsx IN.csv OUT.xlsx [--sep SEP] [--sheet NAME]\n"
+    "       orvane-cli office docx-text IN.docx\n"
+    "       orvane-cli office pptx-text IN.pptx\n";
+
+bool readFile(const std::string& path, Bytes& out, std::ostream& err) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) {
+    err << "orvane-cli office: cannot read " << path << '\n';
+    return false;
+  }
+  out.assign(std::istreambuf_iterator<char>(in), {});
+  return true;
+}
+
+std::string sepOf(const std::string& name) {
+  if (name == "tab" || name == "\\t") return "\t";
+  if (name == "comma") return ",";
+  if (name == "semicolon") return ";";
+  if (name == "pipe") return "|";
+  return name;
+}
+
+// The options after the positional arguments: --sheet and --sep.
+bool options(Args args, size_t from, std::string& sheet, std::string& sep, std::ostream& err) {
+  for (size_t i = from; i < args.size(); ++i) {
+    if ((args[i] == "--sheet" || args[i] == "--sep") && i + 1 < args.size()) {
+      (args[i] == "--sheet" ? sheet : sep) = args[i + 1];
+      ++i;
+    } else {
+      err << "orvane-cli office: unknown argument '" << args[i] << "'\n" << kUsage;
+      return false;
+    }
+  }
+  return true;
+}
+
+int xlsxToCsv(Args args, std::ostream& out, std::ostream& err) {
+  std::string sheetName, sep = ";";
+  Bytes bytes;
+  if (args.size() < 2 || !options(args, 2, sheetName, sep, err)) return args.size() < 2 ? (err << kUsage, kBadUsage) : kBadUsage;
+  if (!readFile(args[1], bytes, err)) return kFailed;
+  office::Workbook book = office::readXlsx(bytes);
+  const office::Sheet* sheet = &book.sheets[0];
+  if (!sheetName.empty()) {
+    sheet = nullptr;
+    for (size_t k = 0; k < book.sheets.size(); ++k) {
+      if (book.sheets[k].name == sheetName || std::to_string(k + 1) == sheetName) sheet = &book.sheets[k];
+    }
+    if (!sheet) {
+      err << "orvane-cli office: no sheet '" << sheetName << "'\n";
+      return kFailed;
+    }
+  }
+  uint32_t rows = 0, cols = 0;
+  for (const auto& c : sheet->cells) rows = std::max(rows, c.r + 1), cols = std::max(cols, c.c + 1);
+  std::vector<std::vector<CsvCell>> table(rows, std::vector<CsvCell>(cols));
+  for (const auto& at : sheet->cells) {
+    const office::Cell& c = at.cell;
+    if (!c.hasValue) continue;
+    CsvCell& cell = table[at.r][at.c];
+    if (c.t == office::CellType::number) cell = CsvCell::of(c.number);
+    else if (c.t == office::CellType::boolean) cell = CsvCell::of(std::string(c.number != 0 ? "TRUE" : "FALSE"));
+    else cell = CsvCell::of(c.text);
+  }
+  out << toCsv(table, sepOf(sep));
+  if (rows) out << "\r\n";
+  return out ? kOk : kFailed;
+}
+
+int csvToXlsx(Args args, std::ostream& err) {
+  std::string sheetName, sep;
+  if (args.size() < 3) return err << kUsage, kBadUsage;
+  if (!options(args, 3, sheetName, sep, err)) return kBadUsage;
+  Bytes bytes;
+  if (!readFile(args[1], bytes, err)) return kFailed;
+  std::string text(bytes.begin(), bytes.end());
+  if (sep.empty()) sep = guessSep(text);
+  office::WriteBook book;
+  office::WriteSheet sheet;
+  sheet.name = sheetName;
+  auto rows = parseCsv(text, sepOf(sep));
+  for (size_t r = 0; r < rows.size(); ++r) {
+    for (size_t c = 0; c < rows[r].size(); ++c) {
+      const std::string& v = rows[r][c];
+      if (v.empty()) continue;
+      office::Cell cell;
+      cell.hasValue = true;
+      char* end = nullptr;
+      double n = std::strtod(v.c_str(), &end);
+      bool plain = v.find_first_not_of("0123456789.-+eE") == std::string::npos;
+      if (plain && end == v.c_str() + v.size() && std::isfinite(n)) {
+        cell.number = n;
+      } else if (office::dateToSerial(v) && v.find('-') != std::string::npos) {
+        cell.t = office::CellType::date;
+        cell.text = v;
+      } else {
+        cell.t = office::CellType::text;
+        cell.text = v;
+      }
+      sheet.cells.push_back({static_cast<uint32_t>(r), static_cast<uint32_t>(c), std::move(cell)});
+    }
+  }
+  book.sheets.push_back(std::move(sheet));
+  Bytes xlsx = office::writeXlsx(book);
+  std::ofstream file(args[2], std::ios::binary);
+  file.write(reinterpret_cast<const char*>(xlsx.data()), static_cast<std::streamsize>(xlsx.size()));
+  if (!file) {
+    err << "orvane-cli office: cannot write " << args[2] << '\n';
+    return kFailed;
+  }
+  return kOk;
+}
+
+}  // namespace
+
+int officeCommand(Args args, std::istream&, std::ostream& out, std::ostream& err) {
+  if (args.empty()) return err << kUsage, kBadUsage;
+  const std::string& what = args[0];
+  if (what == "xlsx-to-csv") return xlsxToCsv(args, out, err);
+  if (what == "csv-to-xlsx") return csvToXlsx(args, err);
+  if ((what == "docx-text" || what == "pptx-text") && args.size() == 2) {
+    Bytes bytes;
+    if (!readFile(args[1], bytes, err)) return kFailed;
+    if (what == "docx-text") {
+      office::Document doc = office::readDocx(bytes);
+      out << doc.text << '\n';
+      if (auto phrase = office::phraseNonLu(doc.absent)) err << *phrase << '\n';
+    } else {
+      auto slides = office::readPptxText(bytes);
+      for (size_t k = 0; k < slides.size(); ++k) {
+        if (k) out << '\n';
+        for (const std::string& t : slides[k]) out << t << '\n';
+      }
+    }
+    return out ? kOk : kFailed;
+  }
+  err << kUsage;
+  return kBadUsage;
+}
+
+}  // namespace orvane::cli
