@@ -1,6 +1,5 @@
 // The lexer and the value parser. No parse failure throws: an unreadable
 // token becomes null.
-#include <charconv>
 #include <cmath>
 #include <cstring>
 
@@ -58,17 +57,29 @@ static bool allDigits(std::string_view t, bool allowSign) {
   return true;
 }
 
+// Optional sign, digits with at most one point, at least one digit; else NaN.
 static double toNumber(std::string_view t) {
-  double d = 0;
-  // from_chars takes neither a leading '+' nor a bare '.'
-  std::string s(t);
-  if (!s.empty() && s[0] == '+') s.erase(0, 1);
-  bool neg = !s.empty() && s[0] == '-';
-  if (neg) s.erase(0, 1);
-  if (!s.empty() && s[0] == '.') s.insert(0, "0");
-  auto r = std::from_chars(s.data(), s.data() + s.size(), d);
-  if (r.ec != std::errc() || r.ptr != s.data() + s.size()) return std::nan("");
-  return neg ? -d : d;
+  size_t i = 0;
+  bool neg = false;
+  if (i < t.size() && (t[i] == '+' || t[i] == '-')) neg = t[i++] == '-';
+  double mantissa = 0;
+  int decimals = 0;
+  bool point = false, digit = false;
+  for (; i < t.size(); ++i) {
+    char c = t[i];
+    if (c >= '0' && c <= '9') {
+      digit = true;
+      mantissa = mantissa * 10 + (c - '0');
+      if (point) ++decimals;
+    } else if (c == '.' && !point) {
+      point = true;
+    } else {
+      return std::nan("");
+    }
+  }
+  double v = decimals ? mantissa / std::pow(10.0, decimals) : mantissa;
+  if (!digit) return std::nan("");
+  return neg ? -v : v;
 }
 
 Value Parser::parseNumberOrKeyword() {
