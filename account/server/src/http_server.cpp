@@ -146,6 +146,9 @@ class Session : public std::enable_shared_from_this<Session> {
     request_.method = std::string(head.method_string());
     request_.target = std::string(head.target());
     for (const auto& field : head) request_.headers.emplace_back(field.name_string(), field.value());
+    beast::error_code peerError;
+    const auto peer = stream_.socket().remote_endpoint(peerError);
+    if (!peerError) request_.remote = peer.address().to_string();
     // The parser checks a declared length against its limit while reading the
     // head, before the route is known: check it here, and the size read after.
     bodyLimit_ = state_.handler.bodyLimit(request_);

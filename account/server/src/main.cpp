@@ -1,14 +1,20 @@
-// orvane-server: the web deployment's site with its header rules (and, next,
-// the account API) over HTTP/1.1, on a loopback address unless told otherwise.
+// orvane-server: the web deployment's site with its header rules and, with
+// --data or --database, the account API, over HTTP/1.1, on a loopback address
+// unless told otherwise.
 #include <unistd.h>
 
+#include <chrono>
 #include <charconv>
+#include <memory>
 #include <climits>
 #include <filesystem>
 #include <iostream>
 #include <string>
 #include <string_view>
 
+#include "orvane/account/api.h"
+#include "orvane/account/database.h"
+#include "orvane/account/store.h"
 #include "orvane/server/http_server.h"
 #include "orvane/server/site.h"
 
@@ -19,9 +25,18 @@ using orvane::server::ServerOptions;
 constexpr const char* kUsage =
     "usage: orvane-server [--root DIR] [--listen HOST:PORT | --host HOST --port PORT]\n"
     "                     [--threads N] [--max-connections N]\n"
+    "                     [--data DIR] [--database postgresql://...] [--allow-origin ORIGIN]...\n"
+    "                     [--token-lifetime SECONDS] [--space-quota BYTES] [--max-file BYTES] [--auth-rate N]\n"
     "  --root DIR          the built site (default: ../site beside this program's folder)\n"
     "  --listen HOST:PORT  address to listen on (default 127.0.0.1:8080; [::1]:PORT for IPv6)\n"
-    "  --port 0            any free port; the chosen one is printed on the first line\n";
+    "  --port 0            any free port; the chosen one is printed on the first line\n"
+    "  --data DIR          the account API with its SQLite file DIR/account.sqlite3 (created)\n"
+    "  --database URI      the account API on PostgreSQL instead (postgresql://...)\n"
+    "  --allow-origin O    an application origin allowed to call the API from a browser (repeatable)\n"
+    "  --token-lifetime S  session lifetime in seconds (default 43200, 12 hours)\n"
+    "  --space-quota B     bytes of each account's document space (default 1073741824, 1 GiB)\n"
+    "  --max-file B        bytes of one encrypted file upload (default 67108864)\n"
+    "  --auth-rate N       sign-up, challenge, session and recovery calls per minute per address and kind (default 20)\n";
 
 template <class T>
 bool parseNumber(std::string_view text, T& out, T min, T max) {
@@ -63,6 +78,8 @@ std::filesystem::path defaultRoot() {
 int main(int argc, char** argv) {
   ServerOptions options;
   std::filesystem::path root;
+  std::string dataDir, databaseUri;
+  orvane::account::ApiOptions api;
   for (int i = 1; i < argc; ++i) {
     const std::string_view arg = argv[i];
     if (arg == "--help" || arg == "-h") {
@@ -87,6 +104,21 @@ int main(int argc, char** argv) {
       ok = parseNumber<unsigned>(value, options.threads, 1, 256);
     } else if (arg == "--max-connections") {
       ok = parseNumber<std::size_t>(value, options.maxConnections, 1, 100000);
+    } else if (arg == "--data") {
+      dataDir = std::string(value);
+    } else if (arg == "--database") {
+      databaseUri = std::string(value);
+      ok = databaseUri.starts_with("postgresql://") || databaseUri.starts_with("postgres://");
+    } else if (arg == "--allow-origin") {
+      api.allowedOrigins.emplace_back(value);
+    } else if (arg == "--token-lifetime") {
+      ok = parseNumber<std::int64_t>(value, api.tokenLifetimeSeconds, 60, 30LL * 24 * 3600);
+    } else if (arg == "--space-quota") {
+      ok = parseNumber<std::int64_t>(value, api.spaceQuotaBytes, 0, 1LL << 50);
+    } else if (arg == "--max-file") {
+      ok = parseNumber<std::uint64_t>(value, api.maxFileBytes, 40, 1ULL << 31);
+    } else if (arg == "--auth-rate") {
+      ok = parseNumber<unsigned>(value, api.authRatePerMinute, 1, 1000000);
     } else {
       std::cerr << "orvane-server: unknown option " << arg << "\n" << kUsage;
       return 2;
@@ -100,9 +132,36 @@ int main(int argc, char** argv) {
 
   try {
     const auto site = orvane::server::SiteHandler::fromDirectory(root);
+    std::unique_ptr<orvane::account::Database> database;
+    if (!databaseUri.empty()) {
+      database = orvane::account::openPostgres(databaseUri, options.threads);
+    } else if (!dataDir.empty()) {
+      std::filesystem::create_directories(dataDir);
+      std::filesystem::permissions(dataDir, std::filesystem::perms::owner_all, std::filesystem::perm_options::replace);
+      database = orvane::account::openSqlite((std::filesystem::path(dataDir) / "account.sqlite3").string());
+    }
+    std::unique_ptr<orvane::account::AccountStore> store;
+    std::unique_ptr<orvane::account::AccountApi> accountApi;
+    if (database) {
+      store = std::make_unique<orvane::account::AccountStore>(*database, [] {
+        return std::chrono::duration_cast<std::chrono::milliseconds>(
+                   std::chrono::system_clock::now().time_since_epoch())
+            .count();
+      });
+      store->migrate();
+      accountApi = std::make_unique<orvane::account::AccountApi>(*store, api);
+    }
+    // Without a database, /api/ keeps the site's reserved answer (404).
+    const auto forApi = [&](const orvane::server::Request& r) {
+      return accountApi && orvane::account::AccountApi::owns(r.target);
+    };
     const orvane::server::HttpHandler handler{
-        [&site](const orvane::server::Request& head) { return site.bodyLimit(head); },
-        [&site](const orvane::server::Request& request) { return site.handle(request); }};
+        [&](const orvane::server::Request& head) {
+          return forApi(head) ? accountApi->bodyLimit(head) : site.bodyLimit(head);
+        },
+        [&](const orvane::server::Request& request) {
+          return forApi(request) ? accountApi->handle(request) : site.handle(request);
+        }};
     orvane::server::runServer(options, handler, std::cout, std::cerr);
   } catch (const std::exception& e) {
     std::cerr << "orvane-server: " << e.what() << "\n";

@@ -18,6 +18,7 @@ struct Request {
   std::string target;  // as on the request line, query included
   Fields headers;
   std::string body;
+  std::string remote;  // the peer's address (rate limits); empty when unknown
   std::string_view header(std::string_view name) const;
 };
 

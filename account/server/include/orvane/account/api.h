@@ -1,0 +1,56 @@
+#pragma once
+// The account API under /api/v1/: authentication by device signature, the
+// issuer profile, customers, documents with encrypted files, versions, trash
+// and export. Sees identifiers, sizes, versions and ciphertext only.
+#include <chrono>
+#include <cstdint>
+#include <map>
+#include <mutex>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "orvane/account/store.h"
+#include "orvane/server/site.h"
+
+namespace orvane::account {
+
+struct ApiOptions {
+  std::vector<std::string> allowedOrigins;  // CORS: exact origins ("https://app.example")
+  std::int64_t tokenLifetimeSeconds = 12 * 3600;
+  std::int64_t spaceQuotaBytes = std::int64_t(1) << 30;
+  std::int64_t challengeLifetimeSeconds = 120;
+  std::uint64_t maxFileBytes = 64u << 20;     // one encrypted file
+  std::uint64_t maxProfileBytes = 4u << 20;   // the profile carries the logo
+  std::uint64_t maxRecordBytes = 64u << 10;   // every other request body
+  unsigned authRatePerMinute = 20;            // per client address, per kind of call
+};
+
+class AccountApi {
+ public:
+  AccountApi(AccountStore& store, ApiOptions options);
+
+  // True for "/api" and "/api/…" as written on the request line.
+  static bool owns(std::string_view target);
+  // From the request line and headers only.
+  std::uint64_t bodyLimit(const server::Request& head) const;
+  server::Response handle(const server::Request& request);
+
+ private:
+  struct Call;
+  server::Response route(Call& call);
+  server::Response authRoute(Call& call, const std::vector<std::string>& parts);
+  bool rateLimited(std::string_view kind, const std::string& client);
+  std::pair<std::string, std::string> newChallenge(const std::string& purpose, const std::string& subject);
+
+  AccountStore& store_;
+  ApiOptions options_;
+  std::mutex rateMutex_;
+  std::map<std::pair<std::string, std::string>, std::pair<std::int64_t, unsigned>> rates_;  // (kind, client) → (minute, count)
+  std::int64_t lastPurge_ = 0;
+};
+
+// A POSIX tar (ustar) archive of regular files.
+std::string makeTar(const std::vector<std::pair<std::string, std::string>>& files, std::int64_t mtimeSeconds);
+
+}  // namespace orvane::account

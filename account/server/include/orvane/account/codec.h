@@ -1,0 +1,54 @@
+#pragma once
+// The account API's wire formats, checked before anything is stored: Base64url,
+// identifiers, device public keys (Ed25519 JWK), record envelopes, the header
+// of an encrypted file, the recovery proof text.
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace orvane::account {
+
+// Base64url without padding on output; input may carry the padding "=" (only
+// where it belongs). Any other character, or leftover bits not zero, is refused.
+std::string base64urlEncode(std::string_view bytes);
+std::optional<std::string> base64urlDecode(std::string_view text);
+
+// An identifier: a three-letter prefix, "_", and 12 bytes in Base64url (16
+// characters). Device ("dev") and key ("key") identifiers are made by devices;
+// the server makes "acc", "spc", "doc" and "chl".
+bool isIdentifier(std::string_view text, std::string_view prefix);
+// A new server-made identifier with this prefix (12 random bytes).
+std::string makeIdentifier(std::string_view prefix);
+// n random bytes from the system's strong source.
+std::string randomBytes(std::size_t n);
+
+// An Ed25519 public JWK as JSON text: {"kty":"OKP","crv":"Ed25519","x":…}
+// (other members such as "key_ops" or "ext" are allowed; "d" is refused: a
+// private key never reaches the server). Gives the 32 raw key bytes.
+std::optional<std::string> ed25519PublicKeyFromJwk(std::string_view jwkJson);
+
+// A record envelope (JSON text): exactly version (integer 1…2^53-1),
+// algorithm "A256GCM", keyId (a "key" identifier), nonce (12 bytes) and
+// ciphertext (at least the 16-byte tag), both Base64url. Gives the version.
+struct EnvelopeLimits {
+  std::size_t maxCiphertextBytes = 4 * 1024 * 1024;
+};
+std::optional<std::int64_t> checkEnvelope(std::string_view envelopeJson, const EnvelopeLimits& limits = {});
+
+// An encrypted file: "ORVNF001", a 12-byte nonce, then at least 20 bytes
+// (length field and tag): 40 bytes at the least.
+bool checkEncryptedFileHeader(std::string_view payload);
+
+// The text a recovery key signs: the JSON array of the six strings.
+std::string recoveryProofText(std::string_view accountId, std::string_view challengeId, std::string_view value,
+                              std::string_view deviceId, std::string_view publicKeyX);
+
+// Ed25519 verification (libsodium); false for any malformed input.
+bool verifyEd25519(std::string_view publicKey, std::string_view message, std::string_view signature);
+
+// SHA-256 of bytes, raw (32 bytes) and as lowercase hex.
+std::string sha256(std::string_view bytes);
+std::string toHex(std::string_view bytes);
+
+}  // namespace orvane::account

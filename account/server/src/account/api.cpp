@@ -1,0 +1,563 @@
+#include "orvane/account/api.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cstring>
+#include <nlohmann/json.hpp>
+
+#include "orvane/account/codec.h"
+
+namespace orvane::account {
+
+using nlohmann::json;
+using server::Request;
+using server::Response;
+
+namespace {
+
+// Percent-decoding of one path segment or query value; nothing on a bad escape.
+std::optional<std::string> percentDecode(std::string_view s) {
+  std::string out;
+  for (std::size_t i = 0; i < s.size(); ++i) {
+    if (s[i] != '%') {
+      out += s[i];
+      continue;
+    }
+    if (i + 2 >= s.size()) return std::nullopt;
+    unsigned v = 0;
+    const auto [p, ec] = std::from_chars(s.data() + i + 1, s.data() + i + 3, v, 16);
+    if (ec != std::errc() || p != s.data() + i + 3) return std::nullopt;
+    out += static_cast<char>(v);
+    i += 2;
+  }
+  return out;
+}
+
+std::optional<std::int64_t> parseCount(std::string_view s, std::int64_t min) {
+  if (s.empty() || s.size() > 15) return std::nullopt;
+  std::int64_t v = 0;
+  const auto [p, ec] = std::from_chars(s.data(), s.data() + s.size(), v);
+  if (ec != std::errc() || p != s.data() + s.size() || v < min) return std::nullopt;
+  return v;
+}
+
+Response jsonAnswer(int status, const json& body) {
+  return Response{status,
+                  {{"Content-Type", "application/json; charset=utf-8"},
+                   {"Cache-Control", "no-store"},
+                   {"X-Content-Type-Options", "nosniff"}},
+                  body.dump(),
+                  std::nullopt};
+}
+
+Response failure(int status, std::string_view code) {
+  static const std::map<std::string_view, const char*> messages{
+      {"invalid_request", "Requête invalide."},
+      {"unauthorized", "Session absente ou expirée."},
+      {"proof_refused", "Preuve refusée."},
+      {"not_found", "Introuvable."},
+      {"method_not_allowed", "Méthode non permise."},
+      {"conflict", "Version périmée : rechargez puis recommencez."},
+      {"device_exists", "Cet appareil est déjà enregistré."},
+      {"quota_exceeded", "Espace de stockage plein."},
+      {"not_a_file", "Ce document n'a pas de fichier."},
+      {"invalid_file", "Fichier chiffré invalide."},
+      {"rate_limited", "Trop de tentatives, réessayez plus tard."},
+  };
+  const auto m = messages.find(code);
+  auto answer = jsonAnswer(status, json{{"error", m == messages.end() ? "Opération impossible" : m->second},
+                                        {"code", code}});
+  if (status == 401) answer.headers.emplace_back("WWW-Authenticate", "Bearer");
+  if (status == 429) answer.headers.emplace_back("Retry-After", "60");
+  return answer;
+}
+
+// A JSON body that is an object, or nothing.
+std::optional<json> objectBody(const std::string& body) {
+  auto parsed = json::parse(body, nullptr, false);
+  if (!parsed.is_object()) return std::nullopt;
+  return parsed;
+}
+
+const std::string* stringField(const json& o, const char* name) {
+  const auto it = o.find(name);
+  return it != o.end() && it->is_string() ? &it->get_ref<const std::string&>() : nullptr;
+}
+
+std::optional<std::int64_t> integerField(const json& o, const char* name) {
+  const auto it = o.find(name);
+  if (it == o.end() || !it->is_number_integer()) return std::nullopt;
+  const auto v = it->get<std::int64_t>();
+  if (v < 0 || v > (std::int64_t(1) << 53) - 1) return std::nullopt;
+  return v;
+}
+
+// The envelope member as canonical JSON text with its version, checked.
+std::optional<std::pair<std::string, std::int64_t>> envelopeField(const json& o, std::size_t maxBytes) {
+  const auto it = o.find("envelope");
+  if (it == o.end() || !it->is_object()) return std::nullopt;
+  auto text = it->dump();
+  const auto version = checkEnvelope(text, EnvelopeLimits{maxBytes});
+  if (!version) return std::nullopt;
+  return std::make_pair(std::move(text), *version);
+}
+
+}  // namespace
+
+struct AccountApi::Call {
+  const Request& request;
+  std::vector<std::string> parts;  // decoded segments after /api/v1
+  std::map<std::string, std::string> query;
+  std::optional<AccountStore::Session> session;
+};
+
+AccountApi::AccountApi(AccountStore& store, ApiOptions options) : store_(store), options_(std::move(options)) {}
+
+bool AccountApi::owns(std::string_view target) {
+  target = target.substr(0, target.find_first_of("?#"));
+  return target == "/api" || target.starts_with("/api/");
+}
+
+std::uint64_t AccountApi::bodyLimit(const Request& head) const {
+  const std::string_view target = std::string_view(head.target).substr(0, head.target.find_first_of("?#"));
+  if (head.method == "PUT" && target.starts_with("/api/v1/files/")) return options_.maxFileBytes;
+  if (head.method == "PUT" && target == "/api/v1/issuer-profile") return options_.maxProfileBytes;
+  if (head.method == "POST" || head.method == "PUT") return options_.maxRecordBytes;
+  return 0;
+}
+
+bool AccountApi::rateLimited(std::string_view kind, const std::string& client) {
+  const auto minute = store_.now() / 60000;
+  std::lock_guard lock(rateMutex_);
+  if (rates_.size() > 100000) std::erase_if(rates_, [&](const auto& e) { return e.second.first != minute; });
+  auto& [window, count] = rates_[{std::string(kind), client}];
+  if (window != minute) {
+    window = minute;
+    count = 0;
+  }
+  return ++count > options_.authRatePerMinute;
+}
+
+std::pair<std::string, std::string> AccountApi::newChallenge(const std::string& purpose, const std::string& subject) {
+  auto id = makeIdentifier("chl");
+  auto value = base64urlEncode(randomBytes(32));
+  store_.addChallenge(id, {purpose, subject, value}, store_.now() + options_.challengeLifetimeSeconds * 1000);
+  return {std::move(id), std::move(value)};
+}
+
+Response AccountApi::handle(const Request& request) {
+  Call call{request, {}, {}, std::nullopt};
+  Response answer;
+  const std::string_view target = request.target;
+  const auto queryAt = target.find('?');
+  const auto path = target.substr(0, std::min(queryAt, target.find('#')));
+  const auto origin = request.header("Origin");
+  const bool originAllowed =
+      !origin.empty() && std::find(options_.allowedOrigins.begin(), options_.allowedOrigins.end(), origin) !=
+                             options_.allowedOrigins.end();
+
+  bool wellFormed = path.starts_with("/api/v1/") || path == "/api/v1";
+  if (wellFormed) {
+    std::string_view rest = path.substr(std::min<std::size_t>(path.size(), 8));
+    while (!rest.empty()) {
+      const auto slash = rest.find('/');
+      const auto segment = percentDecode(rest.substr(0, slash));
+      if (!segment) {
+        wellFormed = false;
+        break;
+      }
+      call.parts.push_back(*segment);
+      if (slash == std::string_view::npos) break;
+      rest.remove_prefix(slash + 1);
+    }
+    if (queryAt != std::string_view::npos) {
+      std::string_view q = target.substr(queryAt + 1);
+      q = q.substr(0, q.find('#'));
+      while (!q.empty()) {
+        const auto amp = q.find('&');
+        const auto pair = q.substr(0, amp);
+        const auto eq = pair.find('=');
+        const auto key = percentDecode(pair.substr(0, eq));
+        const auto value = percentDecode(eq == std::string_view::npos ? "" : pair.substr(eq + 1));
+        if (key && value) call.query.emplace(*key, *value);
+        if (amp == std::string_view::npos) break;
+        q.remove_prefix(amp + 1);
+      }
+    }
+  }
+
+  if (request.method == "OPTIONS") {
+    if (!originAllowed) {
+      answer = failure(403, "invalid_request");
+    } else {
+      answer = Response{204,
+                        {{"Cache-Control", "no-store"},
+                         {"Access-Control-Allow-Methods", "GET, POST, PUT, DELETE"},
+                         {"Access-Control-Allow-Headers", "authorization, content-type, x-orvane-base-file-revision"},
+                         {"Access-Control-Max-Age", "600"}},
+                        "",
+                        std::nullopt};
+    }
+  } else if (!wellFormed) {
+    answer = failure(404, "not_found");
+  } else {
+    try {
+      answer = route(call);
+    } catch (const DatabaseError&) {
+      answer = failure(500, "server_error");
+    }
+  }
+  if (originAllowed) {
+    answer.headers.emplace_back("Access-Control-Allow-Origin", std::string(origin));
+    answer.headers.emplace_back("Access-Control-Expose-Headers", "Content-Disposition");
+  }
+  answer.headers.emplace_back("Vary", "Origin");
+  return answer;
+}
+
+Response AccountApi::authRoute(Call& call, const std::vector<std::string>& p) {
+  const auto& req = call.request;
+  const std::string& client = req.remote;
+  if (req.method != "POST") return failure(405, "method_not_allowed");
+  const auto body = objectBody(req.body);
+  const auto is = [&](std::initializer_list<const char*> path) {
+    return p.size() == path.size() + 1 && std::equal(path.begin(), path.end(), p.begin() + 1);
+  };
+
+  if (is({"register"})) {
+    if (rateLimited("register", client)) return failure(429, "rate_limited");
+    if (!body) return failure(400, "invalid_request");
+    const auto* deviceId = stringField(*body, "deviceId");
+    const auto* displayName = stringField(*body, "displayName");
+    const auto device = body->contains("publicKeyJwk") && (*body)["publicKeyJwk"].is_object()
+                            ? ed25519PublicKeyFromJwk((*body)["publicKeyJwk"].dump())
+                            : std::nullopt;
+    const auto recovery = body->contains("recoveryPublicKeyJwk") && (*body)["recoveryPublicKeyJwk"].is_object()
+                              ? ed25519PublicKeyFromJwk((*body)["recoveryPublicKeyJwk"].dump())
+                              : std::nullopt;
+    // The display name is checked but not kept: the server needs no clear text.
+    if (!deviceId || !isIdentifier(*deviceId, "dev") || !device || !recovery || *device == *recovery ||
+        (displayName && displayName->size() > 512) || (body->contains("displayName") && !displayName))
+      return failure(400, "invalid_request");
+    const auto made = store_.createAccount(*deviceId, *device, *recovery, options_.spaceQuotaBytes);
+    if (!made) return failure(409, "device_exists");
+    const auto [challengeId, value] = newChallenge("session", *deviceId);
+    return jsonAnswer(200, {{"accountId", made->accountId}, {"deviceId", *deviceId}, {"challengeId", challengeId},
+                            {"value", value}});
+  }
+  if (is({"challenge"})) {
+    if (rateLimited("challenge", client)) return failure(429, "rate_limited");
+    const auto* deviceId = body ? stringField(*body, "deviceId") : nullptr;
+    if (!deviceId || !isIdentifier(*deviceId, "dev")) return failure(400, "invalid_request");
+    // Unknown devices get a challenge too: the answer says nothing about who exists.
+    const auto [challengeId, value] = newChallenge("session", *deviceId);
+    return jsonAnswer(200, {{"challengeId", challengeId}, {"value", value}});
+  }
+  if (is({"session"})) {
+    if (rateLimited("session", client)) return failure(429, "rate_limited");
+    const auto* deviceId = body ? stringField(*body, "deviceId") : nullptr;
+    const auto* challengeId = body ? stringField(*body, "challengeId") : nullptr;
+    const auto* signature = body ? stringField(*body, "signature") : nullptr;
+    if (!deviceId || !challengeId || !signature || !isIdentifier(*challengeId, "chl"))
+      return failure(400, "invalid_request");
+    // Taken (deleted) before the signature is looked at: one try per challenge.
+    const auto challenge = store_.takeChallenge(*challengeId);
+    if (!challenge || challenge->purpose != "session" || challenge->subject != *deviceId)
+      return failure(401, "proof_refused");
+    const auto device = store_.device(*deviceId);
+    const auto sig = base64urlDecode(*signature);
+    if (!device || !sig || !verifyEd25519(device->publicKey, challenge->value, *sig))
+      return failure(401, "proof_refused");
+    const auto token = base64urlEncode(randomBytes(32));
+    store_.addSession(toHex(sha256(token)), device->accountId, *deviceId,
+                      store_.now() + options_.tokenLifetimeSeconds * 1000);
+    return jsonAnswer(200, {{"token", token}, {"expiresIn", options_.tokenLifetimeSeconds}});
+  }
+  if (is({"recovery", "challenge"})) {
+    if (rateLimited("recovery", client)) return failure(429, "rate_limited");
+    const auto* accountId = body ? stringField(*body, "accountId") : nullptr;
+    if (!accountId || !isIdentifier(*accountId, "acc")) return failure(400, "invalid_request");
+    const auto [challengeId, value] = newChallenge("recovery", *accountId);
+    return jsonAnswer(200, {{"challengeId", challengeId}, {"value", value}});
+  }
+  if (is({"recover"})) {
+    if (rateLimited("recovery", client)) return failure(429, "rate_limited");
+    if (!body) return failure(400, "invalid_request");
+    const auto* accountId = stringField(*body, "accountId");
+    const auto* challengeId = stringField(*body, "challengeId");
+    const auto* signature = stringField(*body, "signature");
+    const auto* deviceId = stringField(*body, "deviceId");
+    const auto jwk = body->contains("publicKeyJwk") && (*body)["publicKeyJwk"].is_object()
+                         ? ed25519PublicKeyFromJwk((*body)["publicKeyJwk"].dump())
+                         : std::nullopt;
+    if (!accountId || !challengeId || !signature || !deviceId || !jwk || !isIdentifier(*accountId, "acc") ||
+        !isIdentifier(*challengeId, "chl") || !isIdentifier(*deviceId, "dev"))
+      return failure(400, "invalid_request");
+    const auto challenge = store_.takeChallenge(*challengeId);
+    if (!challenge || challenge->purpose != "recovery" || challenge->subject != *accountId)
+      return failure(401, "proof_refused");
+    const auto recoveryKey = store_.recoveryKey(*accountId);
+    const auto sig = base64urlDecode(*signature);
+    const auto proof =
+        recoveryProofText(*accountId, *challengeId, challenge->value, *deviceId, base64urlEncode(*jwk));
+    if (!recoveryKey || !sig || !verifyEd25519(*recoveryKey, proof, *sig)) return failure(401, "proof_refused");
+    if (!store_.addDevice(*accountId, *deviceId, *jwk)) return failure(409, "device_exists");
+    const auto [nextId, value] = newChallenge("session", *deviceId);
+    return jsonAnswer(200, {{"accountId", *accountId}, {"deviceId", *deviceId}, {"challengeId", nextId}, {"value", value}});
+  }
+  return failure(404, "not_found");
+}
+
+namespace {
+
+json documentJson(const AccountStore::Document& d) {
+  return {{"id", d.id},
+          {"kind", d.kind},
+          {"envelope", json::parse(d.envelope)},
+          {"version", d.version},
+          {"fileRevision", d.fileRevision},
+          {"hasFile", d.fileRevision > 0},
+          {"activeSizeBytes", d.activeSizeBytes}};
+}
+
+Response outcomeAnswer(Outcome outcome, json ok = {{"ok", true}}) {
+  switch (outcome) {
+    case Outcome::ok:
+      return jsonAnswer(200, ok);
+    case Outcome::notFound:
+      return failure(404, "not_found");
+    case Outcome::conflict:
+      return failure(409, "conflict");
+    case Outcome::quota:
+      return failure(413, "quota_exceeded");
+    case Outcome::notAFile:
+      return failure(400, "not_a_file");
+  }
+  return failure(500, "server_error");
+}
+
+Response bytesAnswer(std::string bytes) {
+  return Response{200,
+                  {{"Content-Type", "application/octet-stream"},
+                   {"Cache-Control", "no-store"},
+                   {"X-Content-Type-Options", "nosniff"}},
+                  std::move(bytes),
+                  std::nullopt};
+}
+
+}  // namespace
+
+Response AccountApi::route(Call& call) {
+  const auto& req = call.request;
+  const auto& p = call.parts;
+  const auto& m = req.method;
+  if (p.size() == 1 && p[0] == "health") {
+    if (m != "GET" && m != "HEAD") return failure(405, "method_not_allowed");
+    return jsonAnswer(200, {{"status", "ok"}});
+  }
+  if (!p.empty() && p[0] == "auth") return authRoute(call, p);
+
+  // Everything else needs a live session.
+  const auto auth = req.header("Authorization");
+  if (auth.size() > 7 && (auth.starts_with("Bearer ") || auth.starts_with("bearer "))) {
+    const auto token = auth.substr(7);
+    if (token.size() == 43 && base64urlDecode(token)) call.session = store_.session(toHex(sha256(token)));
+  }
+  if (!call.session) return failure(401, "unauthorized");
+  const std::string& account = call.session->accountId;
+  if (store_.now() - lastPurge_ > 60000) {
+    lastPurge_ = store_.now();
+    store_.purgeExpired();
+  }
+
+  const auto body = [&]() { return objectBody(req.body); };
+  const auto docId = [&](std::size_t i) { return p.size() > i && isIdentifier(p[i], "doc"); };
+
+  if (p.size() == 1 && p[0] == "issuer-profile") {
+    if (m == "GET") {
+      const auto profile = store_.profile(account);
+      if (!profile) return jsonAnswer(200, {{"exists", false}, {"envelope", nullptr}, {"version", 0}});
+      return jsonAnswer(200, {{"exists", true}, {"envelope", json::parse(profile->envelope)}, {"version", profile->version}});
+    }
+    if (m == "PUT") {
+      const auto b = body();
+      const auto env = b ? envelopeField(*b, options_.maxProfileBytes) : std::nullopt;
+      const auto base = b ? integerField(*b, "baseVersion") : std::nullopt;
+      if (!env || !base || env->second != *base + 1) return failure(400, "invalid_request");
+      return outcomeAnswer(store_.saveProfile(account, env->first, env->second, *base), {{"version", env->second}});
+    }
+    return failure(405, "method_not_allowed");
+  }
+  if (p.size() == 1 && p[0] == "contacts") {
+    if (m == "GET") {
+      json items = json::array();
+      for (const auto& e : store_.contacts(account)) items.push_back({{"envelope", json::parse(e)}});
+      return jsonAnswer(200, {{"items", items}});
+    }
+    if (m == "POST") {
+      const auto b = body();
+      const auto env = b ? envelopeField(*b, options_.maxRecordBytes) : std::nullopt;
+      if (!env || env->second != 1) return failure(400, "invalid_request");
+      store_.addContact(account, env->first);
+      return jsonAnswer(200, {{"ok", true}});
+    }
+    return failure(405, "method_not_allowed");
+  }
+  if (p.size() == 1 && p[0] == "documents") {
+    if (m == "GET") {
+      json items = json::array();
+      for (const auto& d : store_.documents(account, false)) items.push_back(documentJson(d));
+      json answer{{"items", items}, {"space", nullptr}};
+      if (const auto space = store_.space(account))
+        answer["space"] = {{"id", space->id},
+                           {"status", space->status},
+                           {"capacity", {{"usedBytes", space->usedBytes}, {"limitBytes", space->limitBytes}}}};
+      return jsonAnswer(200, answer);
+    }
+    if (m == "POST") {
+      const auto b = body();
+      const auto* kind = b ? stringField(*b, "kind") : nullptr;
+      const auto env = b ? envelopeField(*b, options_.maxRecordBytes) : std::nullopt;
+      if (!kind || !env || env->second != 1 || (*kind != "file" && *kind != "automation"))
+        return failure(400, "invalid_request");
+      std::string spaceId;
+      if (*kind == "file") {
+        const auto* s = stringField(*b, "spaceId");
+        if (!s) return failure(400, "invalid_request");
+        if (!isIdentifier(*s, "spc")) return failure(404, "not_found");
+        spaceId = *s;
+      }
+      const auto made = store_.createDocument(account, *kind, spaceId, env->first);
+      return outcomeAnswer(made.outcome, {{"id", made.id}});
+    }
+    return failure(405, "method_not_allowed");
+  }
+  if (p.size() == 2 && p[0] == "documents") {
+    if (!docId(1)) return failure(404, "not_found");
+    if (m != "PUT") return failure(405, "method_not_allowed");
+    const auto b = body();
+    const auto env = b ? envelopeField(*b, options_.maxRecordBytes) : std::nullopt;
+    const auto base = b ? integerField(*b, "baseVersion") : std::nullopt;
+    if (!env || !base || env->second != *base + 1) return failure(400, "invalid_request");
+    return outcomeAnswer(store_.updateDocument(account, p[1], env->first, env->second, *base));
+  }
+  if (p.size() == 2 && p[0] == "files") {
+    if (!docId(1)) return failure(404, "not_found");
+    if (m == "GET") {
+      auto bytes = store_.file(account, p[1]);
+      return bytes ? bytesAnswer(std::move(*bytes)) : failure(404, "not_found");
+    }
+    if (m == "PUT") {
+      const auto base = parseCount(req.header("x-orvane-base-file-revision"), 0);
+      if (!base) return failure(400, "invalid_request");
+      if (!checkEncryptedFileHeader(req.body)) return failure(400, "invalid_file");
+      return outcomeAnswer(store_.putFile(account, p[1], *base, req.body));
+    }
+    return failure(405, "method_not_allowed");
+  }
+  if (p.size() == 3 && p[0] == "documents" && p[2] == "versions") {
+    if (!docId(1)) return failure(404, "not_found");
+    if (m != "GET") return failure(405, "method_not_allowed");
+    const auto v = store_.versions(account, p[1]);
+    if (!v) return failure(404, "not_found");
+    json items = json::array();
+    for (const auto& r : v->items) items.push_back({{"fileRevision", r.revision}, {"encryptedSizeBytes", r.size}});
+    return jsonAnswer(200, {{"items", items}, {"currentFileRevision", v->current}});
+  }
+  if (p.size() == 5 && p[0] == "documents" && p[2] == "versions" && (p[4] == "file" || p[4] == "restore")) {
+    const auto revision = parseCount(p[3], 1);
+    if (!docId(1) || !revision) return failure(404, "not_found");
+    if (p[4] == "file") {
+      if (m != "GET") return failure(405, "method_not_allowed");
+      auto bytes = store_.file(account, p[1], *revision);
+      return bytes ? bytesAnswer(std::move(*bytes)) : failure(404, "not_found");
+    }
+    if (m != "POST") return failure(405, "method_not_allowed");
+    return outcomeAnswer(store_.restoreVersion(account, p[1], *revision));
+  }
+  if (p.size() == 3 && p[0] == "documents" && p[2] == "trash") {
+    if (!docId(1)) return failure(404, "not_found");
+    if (m != "DELETE" && m != "POST") return failure(405, "method_not_allowed");
+    return outcomeAnswer(store_.setTrashed(account, p[1], m == "DELETE"));
+  }
+  if (p.size() == 1 && p[0] == "trash") {
+    if (m != "GET") return failure(405, "method_not_allowed");
+    const auto spaceId = call.query.find("spaceId");
+    const auto space = store_.space(account);
+    if (spaceId == call.query.end() || !space || space->id != spaceId->second) return failure(404, "not_found");
+    json items = json::array();
+    for (const auto& d : store_.documents(account, true)) items.push_back({{"id", d.id}, {"envelope", json::parse(d.envelope)}});
+    return jsonAnswer(200, {{"items", items}});
+  }
+  if (p.size() == 3 && p[0] == "spaces" && p[2] == "export") {
+    if (m != "GET") return failure(405, "method_not_allowed");
+    if (!isIdentifier(p[1], "spc")) return failure(404, "not_found");
+    const auto items = store_.exportItems(account, p[1]);
+    if (!items) return failure(404, "not_found");
+    const auto t = store_.now();
+    std::vector<std::pair<std::string, std::string>> files;
+    json manifestItems = json::array();
+    for (const auto& item : *items) {
+      const auto& d = item.document;
+      const std::string recordPath = "records/" + d.id + ".json";
+      json revisions = json::array();
+      std::vector<std::pair<std::string, std::string>> blobs;
+      for (const auto& r : item.revisions) {
+        const std::string filePath = "files/" + d.id + "/" + std::to_string(r.revision) + ".orvnf";
+        auto bytes = store_.file(account, d.id, r.revision);
+        if (!bytes) continue;
+        revisions.push_back({{"fileRevision", r.revision}, {"sizeBytes", r.size}, {"sha256", r.sha256Hex}, {"path", filePath}});
+        blobs.emplace_back(filePath, std::move(*bytes));
+      }
+      files.emplace_back(recordPath, d.envelope);
+      manifestItems.push_back({{"id", d.id},
+                               {"kind", d.kind},
+                               {"version", d.version},
+                               {"trashed", d.trashed},
+                               {"currentFileRevision", d.fileRevision},
+                               {"record", {{"path", recordPath},
+                                           {"sizeBytes", d.envelope.size()},
+                                           {"sha256", toHex(sha256(d.envelope))}}},
+                               {"files", revisions}});
+      for (auto& b : blobs) files.push_back(std::move(b));
+    }
+    const json manifest{{"format", "orvane-space-export-v1"},
+                        {"spaceId", p[1]},
+                        {"exportedAt", t},
+                        {"items", manifestItems}};
+    files.insert(files.begin(), {"manifest.json", manifest.dump(2) + "\n"});
+    Response answer = bytesAnswer(makeTar(files, t / 1000));
+    answer.headers[0].second = "application/x-tar";
+    answer.headers.emplace_back("Content-Disposition", "attachment; filename=\"orvane-space-" + p[1] + ".tar\"");
+    return answer;
+  }
+  return failure(404, "not_found");
+}
+
+std::string makeTar(const std::vector<std::pair<std::string, std::string>>& files, std::int64_t mtimeSeconds) {
+  std::string out;
+  for (const auto& [name, bytes] : files) {
+    char header[512] = {};
+    std::snprintf(header, 100, "%s", name.c_str());
+    std::snprintf(header + 100, 8, "%07o", 0644);
+    std::snprintf(header + 108, 8, "%07o", 0);
+    std::snprintf(header + 116, 8, "%07o", 0);
+    std::snprintf(header + 124, 12, "%011llo", static_cast<unsigned long long>(bytes.size()));
+    std::snprintf(header + 136, 12, "%011llo", static_cast<unsigned long long>(mtimeSeconds));
+    std::memset(header + 148, ' ', 8);
+    header[156] = '0';
+    std::memcpy(header + 257, "ustar", 6);
+    std::memcpy(header + 263, "00", 2);
+    unsigned sum = 0;
+    for (unsigned char c : header) sum += c;
+    std::snprintf(header + 148, 8, "%06o", sum);
+    header[155] = ' ';
+    out.append(header, 512);
+    out += bytes;
+    out.append((512 - bytes.size() % 512) % 512, '\0');
+  }
+  out.append(1024, '\0');
+  return out;
+}
+
+}  // namespace orvane::account

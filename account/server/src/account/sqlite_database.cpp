@@ -1,0 +1,140 @@
+#include <sqlite3.h>
+
+#include <mutex>
+#include <string>
+
+#include "orvane/account/database.h"
+
+namespace orvane::account {
+
+std::int64_t Row::integer(std::size_t i) const {
+  if (const auto* v = std::get_if<std::int64_t>(&values.at(i))) return *v;
+  if (const auto* s = std::get_if<std::string>(&values.at(i))) return std::stoll(*s);
+  throw DatabaseError("column is not an integer");
+}
+const std::string& Row::text(std::size_t i) const {
+  if (const auto* v = std::get_if<std::string>(&values.at(i))) return *v;
+  if (const auto* b = std::get_if<Blob>(&values.at(i))) return b->bytes;
+  throw DatabaseError("column is not text");
+}
+const std::string& Row::blob(std::size_t i) const {
+  if (const auto* b = std::get_if<Blob>(&values.at(i))) return b->bytes;
+  if (const auto* v = std::get_if<std::string>(&values.at(i))) return *v;
+  throw DatabaseError("column is not bytes");
+}
+
+namespace {
+
+class SqliteDatabase;
+
+class SqliteTransaction : public Transaction {
+ public:
+  SqliteTransaction(sqlite3* db, std::mutex& mutex) : db_(db), lock_(mutex) { exec("BEGIN IMMEDIATE"); }
+  ~SqliteTransaction() override {
+    if (!done_) sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+  }
+
+  std::vector<Row> query(std::string_view sql, const std::vector<Value>& params) override {
+    sqlite3_stmt* stmt = nullptr;
+    if (sqlite3_prepare_v2(db_, sql.data(), static_cast<int>(sql.size()), &stmt, nullptr) != SQLITE_OK)
+      throw DatabaseError(std::string("sqlite prepare: ") + sqlite3_errmsg(db_));
+    struct Finalize {
+      sqlite3_stmt* s;
+      ~Finalize() { sqlite3_finalize(s); }
+    } finalize{stmt};
+    for (std::size_t i = 0; i < params.size(); ++i) {
+      const std::string name = "$" + std::to_string(i + 1);
+      const int index = sqlite3_bind_parameter_index(stmt, name.c_str());
+      if (index == 0) continue;
+      int rc = SQLITE_OK;
+      const auto& p = params[i];
+      if (std::holds_alternative<std::monostate>(p)) {
+        rc = sqlite3_bind_null(stmt, index);
+      } else if (const auto* n = std::get_if<std::int64_t>(&p)) {
+        rc = sqlite3_bind_int64(stmt, index, *n);
+      } else if (const auto* s = std::get_if<std::string>(&p)) {
+        rc = sqlite3_bind_text64(stmt, index, s->data(), s->size(), SQLITE_TRANSIENT, SQLITE_UTF8);
+      } else {
+        const auto& b = std::get<Blob>(p).bytes;
+        rc = sqlite3_bind_blob64(stmt, index, b.data(), b.size(), SQLITE_TRANSIENT);
+      }
+      if (rc != SQLITE_OK) throw DatabaseError("sqlite bind");
+    }
+    std::vector<Row> rows;
+    for (;;) {
+      const int rc = sqlite3_step(stmt);
+      if (rc == SQLITE_DONE) break;
+      if (rc != SQLITE_ROW) throw DatabaseError(std::string("sqlite step: ") + sqlite3_errmsg(db_));
+      Row row;
+      const int n = sqlite3_column_count(stmt);
+      for (int c = 0; c < n; ++c) {
+        switch (sqlite3_column_type(stmt, c)) {
+          case SQLITE_NULL:
+            row.values.emplace_back(std::monostate{});
+            break;
+          case SQLITE_INTEGER:
+            row.values.emplace_back(static_cast<std::int64_t>(sqlite3_column_int64(stmt, c)));
+            break;
+          case SQLITE_BLOB: {
+            const auto* data = static_cast<const char*>(sqlite3_column_blob(stmt, c));
+            row.values.emplace_back(Blob{std::string(data ? data : "", static_cast<std::size_t>(sqlite3_column_bytes(stmt, c)))});
+            break;
+          }
+          default: {
+            const auto* data = reinterpret_cast<const char*>(sqlite3_column_text(stmt, c));
+            row.values.emplace_back(std::string(data ? data : "", static_cast<std::size_t>(sqlite3_column_bytes(stmt, c))));
+          }
+        }
+      }
+      rows.push_back(std::move(row));
+    }
+    return rows;
+  }
+
+  void commit() override {
+    exec("COMMIT");
+    done_ = true;
+  }
+
+ private:
+  void exec(const char* sql) {
+    if (sqlite3_exec(db_, sql, nullptr, nullptr, nullptr) != SQLITE_OK)
+      throw DatabaseError(std::string("sqlite: ") + sqlite3_errmsg(db_));
+  }
+  sqlite3* db_;
+  std::unique_lock<std::mutex> lock_;
+  bool done_ = false;
+};
+
+// One connection, one transaction at a time: SQLite has one writer anyway,
+// and the account API's reads are short.
+class SqliteDatabase : public Database {
+ public:
+  explicit SqliteDatabase(const std::string& file) {
+    if (sqlite3_open_v2(file.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX,
+                        nullptr) != SQLITE_OK) {
+      const std::string message = db_ ? sqlite3_errmsg(db_) : "out of memory";
+      sqlite3_close(db_);
+      throw DatabaseError("cannot open the database: " + message);
+    }
+    sqlite3_busy_timeout(db_, 5000);
+    for (const char* pragma : {"PRAGMA journal_mode=WAL", "PRAGMA synchronous=FULL", "PRAGMA foreign_keys=ON"})
+      if (sqlite3_exec(db_, pragma, nullptr, nullptr, nullptr) != SQLITE_OK)
+        throw DatabaseError(std::string("sqlite: ") + sqlite3_errmsg(db_));
+  }
+  ~SqliteDatabase() override { sqlite3_close(db_); }
+
+  std::unique_ptr<Transaction> begin() override { return std::make_unique<SqliteTransaction>(db_, mutex_); }
+  std::string_view lockClause() const override { return ""; }
+  std::string_view blobType() const override { return "BLOB"; }
+
+ private:
+  sqlite3* db_ = nullptr;
+  std::mutex mutex_;
+};
+
+}  // namespace
+
+std::unique_ptr<Database> openSqlite(const std::string& file) { return std::make_unique<SqliteDatabase>(file); }
+
+}  // namespace orvane::account
