@@ -60,7 +60,7 @@ const metadata = { name: "contrat.pdf", type: "application/pdf", size: 5, savedA
 const good = await encryptedFile(metadata, new TextEncoder().encode("%PDF-"));
 const meta = new TextEncoder().encode(JSON.stringify(metadata));
 const badLength = await encryptedFile(metadata, new TextEncoder().encode("%PDF-"), meta.length + 5 + 1);
-const shortest = await encryptedFile({}, new Uint8Array(0), 0);  // 8 + 12 + 4 + 0… the smallest real file
+const shortest = await encryptedFile({}, new Uint8Array(0));  // 8 + 12 + 16 + 4 + 2: a real file of 42 bytes
 const files = [
   { reason: "a file with its metadata", hex: hex(good), headerValid: true, decrypts: true, metadata, bodyText: "%PDF-" },
   { reason: "40 bytes: magic, nonce, tag and an empty length field", hex: hex(Uint8Array.from([...magic, ...fixed(12, 200), ...fixed(20, 5)])), headerValid: true, decrypts: false },

@@ -1,0 +1,322 @@
+// The account API of the real orvane-server on a loopback port, driven by a
+// client that signs with node's Web Crypto (Ed25519), as the account page does.
+import { test, before, after } from "node:test";
+import assert from "node:assert/strict";
+import { spawn } from "node:child_process";
+import crypto from "node:crypto";
+import fs from "node:fs";
+import net from "node:net";
+import os from "node:os";
+import path from "node:path";
+import { fileURLToPath } from "node:url";
+
+const { subtle } = globalThis.crypto;
+const buildDir = process.env.ORVANE_BUILD_DIR ?? path.resolve("build");
+const program = path.join(buildDir, "bin", "orvane-server");
+const fixture = fileURLToPath(new URL("../fixture-site/", import.meta.url));
+const ORIGIN = "https://app.example";
+const QUOTA = 300_000;
+const MAX_FILE = 120_000;
+
+let server;
+const secrets = new Set();  // everything that must never reach the log
+const keep = (s) => (secrets.add(s), s);
+
+before(async () => {
+  const base = fs.mkdtempSync(path.join(os.tmpdir(), "orvane-account-api-"));
+  const child = spawn(program, ["--root", fixture, "--port", "0", "--data", path.join(base, "data"), "--allow-origin", ORIGIN,
+    "--space-quota", String(QUOTA), "--max-file", String(MAX_FILE), "--auth-rate", "1000"], { stdio: ["ignore", "pipe", "pipe"] });
+  let log = "";
+  child.stderr.setEncoding("utf8").on("data", (d) => (log += d));
+  const exited = new Promise((resolve) => child.once("exit", resolve));
+  const port = await new Promise((resolve, reject) => {
+    let out = "";
+    const timer = setTimeout(() => reject(new Error("no address line")), 10_000);
+    child.stdout.setEncoding("utf8").on("data", (d) => {
+      out += d;
+      const m = out.match(/listening on http:\/\/127\.0\.0\.1:(\d+)\//);
+      if (m) (clearTimeout(timer), resolve(Number(m[1])));
+    });
+    exited.then(() => (clearTimeout(timer), reject(new Error(`server exited: ${log}`))));
+  });
+  server = { port, log: () => log, base, child, exited };
+});
+
+after(async () => {
+  server.child.kill("SIGTERM");
+  await server.exited;
+  fs.rmSync(server.base, { recursive: true, force: true });
+});
+
+const url = (p) => `http://127.0.0.1:${server.port}${p}`;
+async function call(method, p, { token, body, headers = {}, raw } = {}) {
+  const h = { ...headers };
+  if (token) h.authorization = `Bearer ${token}`;
+  let payload = raw;
+  if (body !== undefined) (payload = JSON.stringify(body), (h["content-type"] = "application/json"));
+  const res = await fetch(url(p), { method, headers: h, body: payload, signal: AbortSignal.timeout(15_000) });
+  const bytes = new Uint8Array(await res.arrayBuffer());
+  let json = null;
+  try { json = JSON.parse(new TextDecoder().decode(bytes)); } catch {}
+  return { status: res.status, headers: res.headers, bytes, json };
+}
+
+const b64u = (bytes) => Buffer.from(bytes).toString("base64url");
+const newId = (prefix) => `${prefix}_${b64u(crypto.randomBytes(12))}`;
+async function keyPair() {
+  const pair = await subtle.generateKey({ name: "Ed25519" }, true, ["sign", "verify"]);
+  const publicJwk = await subtle.exportKey("jwk", pair.publicKey);
+  return { ...pair, publicJwk, sign: async (text) => keep(b64u(await subtle.sign({ name: "Ed25519" }, pair.privateKey, new TextEncoder().encode(text)))) };
+}
+async function openSession(deviceId, device, challenge) {
+  keep(challenge.value);
+  const s = await call("POST", "/api/v1/auth/session", { body: { deviceId, challengeId: challenge.challengeId, signature: await device.sign(challenge.value) } });
+  assert.equal(s.status, 200, JSON.stringify(s.json));
+  assert.equal(s.json.expiresIn, 12 * 3600);
+  return keep(s.json.token);
+}
+async function createAccount(displayName = "Atelier Secret Dupont") {
+  keep(displayName);
+  const device = await keyPair(), recovery = await keyPair();
+  const deviceId = newId("dev");
+  const reg = await call("POST", "/api/v1/auth/register", { body: { publicKeyJwk: device.publicJwk, recoveryPublicKeyJwk: recovery.publicJwk, deviceId, displayName } });
+  assert.equal(reg.status, 200, JSON.stringify(reg.json));
+  assert.equal(reg.json.deviceId, deviceId);
+  const token = await openSession(deviceId, device, reg.json);
+  const docs = await call("GET", "/api/v1/documents", { token });
+  return { accountId: reg.json.accountId, deviceId, device, recovery, token, spaceId: docs.json.space.id };
+}
+function envelope(version, text = "x") {
+  const e = { version, algorithm: "A256GCM", keyId: "key_AAAAAAAAAAAAAAAA", nonce: b64u(crypto.randomBytes(12)), ciphertext: b64u(Buffer.concat([Buffer.from(text), crypto.randomBytes(16)])) };
+  keep(e.ciphertext);
+  keep(e.nonce);
+  return e;
+}
+function encryptedFile(size, fill = 1) {
+  const bytes = new Uint8Array(size).fill(fill);
+  bytes.set(new TextEncoder().encode("ORVNF001"), 0);
+  return bytes;
+}
+async function newFileDocument(a) {
+  const made = await call("POST", "/api/v1/documents", { token: a.token, body: { kind: "file", spaceId: a.spaceId, envelope: envelope(1, "meta") } });
+  assert.equal(made.status, 200, JSON.stringify(made.json));
+  return made.json.id;
+}
+const upload = (a, id, base, bytes) =>
+  call("PUT", `/api/v1/files/${encodeURIComponent(id)}`, { token: a.token, raw: bytes, headers: { "content-type": "application/octet-stream", "x-orvane-base-file-revision": String(base) } });
+
+// A minimal ustar reader.
+function untar(bytes) {
+  const files = new Map();
+  for (let at = 0; at + 512 <= bytes.length; ) {
+    const header = bytes.subarray(at, at + 512);
+    if (header.every((b) => b === 0)) break;
+    const name = new TextDecoder().decode(header.subarray(0, 100)).replace(/\0.*$/s, "");
+    const size = parseInt(new TextDecoder().decode(header.subarray(124, 136)).replace(/\0.*$/s, "").trim(), 8);
+    files.set(name, bytes.subarray(at + 512, at + 512 + size));
+    at += 512 + Math.ceil(size / 512) * 512;
+  }
+  return files;
+}
+const sha256 = (bytes) => crypto.createHash("sha256").update(bytes).digest("hex");
+
+test("a whole session: profile, customers, documents, versions, trash, export, recovery", async () => {
+  const a = await createAccount();
+  const other = await createAccount("Autre Compte Secret");
+  let r = await call("GET", "/api/v1/issuer-profile", { token: a.token });
+  assert.deepEqual([r.status, r.json.exists], [200, false]);
+  assert.equal(r.headers.get("cache-control"), "no-store");
+  const p1 = envelope(1, "profile");
+  assert.deepEqual((await call("PUT", "/api/v1/issuer-profile", { token: a.token, body: { envelope: p1, baseVersion: 0 } })).json, { version: 1 });
+  r = await call("GET", "/api/v1/issuer-profile", { token: a.token });
+  assert.deepEqual(r.json, { exists: true, envelope: p1, version: 1 });
+  assert.equal((await call("PUT", "/api/v1/issuer-profile", { token: a.token, body: { envelope: envelope(3), baseVersion: 1 } })).status, 400, "version must be base + 1");
+
+  const c1 = envelope(1, "customer");
+  assert.equal((await call("POST", "/api/v1/contacts", { token: a.token, body: { envelope: c1 } })).status, 200);
+  assert.equal((await call("POST", "/api/v1/contacts", { token: a.token, body: { envelope: envelope(2) } })).status, 400);
+  assert.deepEqual((await call("GET", "/api/v1/contacts", { token: a.token })).json, { items: [{ envelope: c1 }] });
+  assert.deepEqual((await call("GET", "/api/v1/contacts", { token: other.token })).json, { items: [] });
+
+  const id = await newFileDocument(a);
+  const v1 = encryptedFile(1000, 1), v2 = encryptedFile(2000, 2);
+  assert.equal((await upload(a, id, 0, v1)).status, 200);
+  assert.equal((await upload(a, id, 0, v2)).status, 409, "stale base revision");
+  assert.equal((await upload(a, id, 1, v2)).status, 200);
+  assert.equal((await call("PUT", `/api/v1/documents/${id}`, { token: a.token, body: { envelope: envelope(2), baseVersion: 1 } })).status, 200);
+  r = await call("GET", "/api/v1/documents", { token: a.token });
+  assert.equal(r.json.space.status, "active");
+  assert.deepEqual(r.json.space.capacity, { usedBytes: 3000, limitBytes: QUOTA });
+  assert.deepEqual(r.json.items.map((d) => [d.id, d.kind, d.version, d.fileRevision, d.hasFile, d.activeSizeBytes]), [[id, "file", 2, 2, true, 2000]]);
+  assert.deepEqual((await call("GET", `/api/v1/files/${id}`, { token: a.token })).bytes, v2);
+  r = await call("GET", `/api/v1/documents/${id}/versions`, { token: a.token });
+  assert.deepEqual(r.json, { items: [{ fileRevision: 2, encryptedSizeBytes: 2000 }, { fileRevision: 1, encryptedSizeBytes: 1000 }], currentFileRevision: 2 });
+  assert.deepEqual((await call("GET", `/api/v1/documents/${id}/versions/1/file`, { token: a.token })).bytes, v1);
+  assert.equal((await call("POST", `/api/v1/documents/${id}/versions/2/restore`, { token: a.token })).status, 409, "the current revision");
+  assert.equal((await call("POST", `/api/v1/documents/${id}/versions/1/restore`, { token: a.token })).status, 200);
+  assert.deepEqual((await call("GET", `/api/v1/files/${id}`, { token: a.token })).bytes, v1);
+
+  const rule = (await call("POST", "/api/v1/documents", { token: a.token, body: { kind: "automation", envelope: envelope(1, "rule") } })).json.id;
+  assert.equal((await upload(a, rule, 0, v1)).status, 400, "an automation has no file");
+  assert.equal((await call("DELETE", `/api/v1/documents/${rule}/trash`, { token: a.token })).status, 200);
+  r = await call("GET", `/api/v1/trash?spaceId=${encodeURIComponent(a.spaceId)}`, { token: a.token });
+  assert.deepEqual(r.json.items.map((i) => i.id), [rule]);
+  assert.equal((await call("GET", `/api/v1/trash?spaceId=${encodeURIComponent(a.spaceId)}`, { token: other.token })).status, 404);
+
+  const otherDoc = await newFileDocument(other);
+  assert.equal((await upload(other, otherDoc, 0, encryptedFile(500, 9))).status, 200);
+  r = await call("GET", `/api/v1/spaces/${a.spaceId}/export`, { token: a.token, headers: { origin: ORIGIN } });
+  assert.equal(r.status, 200);
+  assert.equal(r.headers.get("content-disposition"), `attachment; filename="orvane-space-${a.spaceId}.tar"`);
+  assert.equal(r.headers.get("access-control-allow-origin"), ORIGIN);
+  assert.match(r.headers.get("access-control-expose-headers"), /Content-Disposition/);
+  const files = untar(r.bytes);
+  const manifest = JSON.parse(new TextDecoder().decode(files.get("manifest.json")));
+  assert.equal(manifest.spaceId, a.spaceId);
+  assert.deepEqual(manifest.items.map((i) => [i.id, i.kind, i.trashed, i.currentFileRevision]), [[id, "file", false, 1], [rule, "automation", true, 0]]);
+  for (const item of manifest.items) {
+    assert.equal(sha256(files.get(item.record.path)), item.record.sha256);
+    for (const f of item.files) {
+      assert.equal(files.get(f.path).length, f.sizeBytes);
+      assert.equal(sha256(files.get(f.path)), f.sha256);
+    }
+  }
+  assert.deepEqual(files.get(`files/${id}/1.orvnf`), v1);
+  assert.deepEqual(files.get(`files/${id}/2.orvnf`), v2);
+  assert.equal([...files.keys()].filter((n) => n.includes(otherDoc)).length, 0, "the other account's items stay out");
+  assert.equal(files.size, 1 + 2 + 2);
+
+  // Recovery on a new device: the proof signed by the recovery key, then a
+  // session signed by the new device key.
+  const fresh = await keyPair();
+  const newDeviceId = newId("dev");
+  const ch = (await call("POST", "/api/v1/auth/recovery/challenge", { body: { accountId: a.accountId } })).json;
+  keep(ch.value);
+  const proof = JSON.stringify(["orvane-recovery-v1", a.accountId, ch.challengeId, ch.value, newDeviceId, fresh.publicJwk.x]);
+  r = await call("POST", "/api/v1/auth/recover", { body: { accountId: a.accountId, challengeId: ch.challengeId, signature: await a.recovery.sign(proof), deviceId: newDeviceId, publicKeyJwk: fresh.publicJwk } });
+  assert.equal(r.status, 200, JSON.stringify(r.json));
+  const recovered = await openSession(newDeviceId, fresh, r.json);
+  assert.deepEqual((await call("GET", "/api/v1/issuer-profile", { token: recovered })).json.envelope, p1);
+
+  // The log of the whole session holds no secret.
+  const log = server.log();
+  assert.match(log, /GET \/api\/v1\/issuer-profile 200/);
+  for (const s of secrets) assert.ok(!log.includes(s), `the log holds a secret: ${s.slice(0, 12)}…`);
+  assert.ok(!log.includes("spaceId="), "no query in the log");
+});
+
+test("the cross-account matrix: another account's identifiers are unknown ones", async () => {
+  const a = await createAccount(), b = await createAccount();
+  const id = await newFileDocument(a);
+  assert.equal((await upload(a, id, 0, encryptedFile(100))).status, 200);
+  const unknown = newId("doc");
+  const routes = (doc, space) => [
+    ["GET", `/api/v1/files/${doc}`], ["PUT", `/api/v1/files/${doc}`, encryptedFile(100)], ["PUT", `/api/v1/documents/${doc}`, { envelope: envelope(2), baseVersion: 1 }],
+    ["GET", `/api/v1/documents/${doc}/versions`], ["GET", `/api/v1/documents/${doc}/versions/1/file`], ["POST", `/api/v1/documents/${doc}/versions/1/restore`],
+    ["DELETE", `/api/v1/documents/${doc}/trash`], ["POST", `/api/v1/documents/${doc}/trash`], ["GET", `/api/v1/trash?spaceId=${space}`],
+    ["GET", `/api/v1/spaces/${space}/export`], ["POST", "/api/v1/documents", { kind: "file", spaceId: space, envelope: envelope(1) }]];
+  const foreign = routes(id, a.spaceId), absent = routes(unknown, newId("spc"));
+  for (let i = 0; i < foreign.length; i++) {
+    const send = async ([method, p, body]) =>
+      body instanceof Uint8Array ? upload(b, p.split("/").pop(), 1, body) : call(method, p, { token: b.token, body });
+    const [x, y] = [await send(foreign[i]), await send(absent[i])];
+    assert.deepEqual([x.status, x.json], [y.status, y.json], `${foreign[i][0]} ${foreign[i][1]}`);
+    assert.equal(x.status, 404, foreign[i][1]);
+  }
+  const docs = (await call("GET", "/api/v1/documents", { token: a.token })).json;
+  assert.deepEqual(docs.items.map((d) => [d.id, d.version, d.fileRevision]), [[id, 1, 1]], "nothing of a's changed");
+});
+
+test("parallel writers from one base: exactly one wins", async () => {
+  const a = await createAccount();
+  const id = await newFileDocument(a);
+  const saves = await Promise.all(Array.from({ length: 10 }, (_, i) => call("PUT", "/api/v1/issuer-profile", { token: a.token, body: { envelope: envelope(1, `p${i}`), baseVersion: 0 } })));
+  assert.deepEqual(saves.map((s) => s.status).sort(), [200, ...Array(9).fill(409)]);
+  const uploads = await Promise.all(Array.from({ length: 6 }, (_, i) => upload(a, id, 0, encryptedFile(1000, i))));
+  assert.deepEqual(uploads.map((s) => s.status).sort(), [200, ...Array(5).fill(409)]);
+  const docs = (await call("GET", "/api/v1/documents", { token: a.token })).json;
+  assert.equal(docs.space.capacity.usedBytes, 1000);
+  assert.equal(docs.items[0].fileRevision, 1);
+  assert.equal(uploads.find((u) => u.status === 409).json.code, "conflict");
+});
+
+test("quota crossing is refused and counts nothing", async () => {
+  const a = await createAccount();
+  const id = await newFileDocument(a);
+  let base = 0;
+  for (let used = 0; used + MAX_FILE <= QUOTA; used += MAX_FILE) assert.equal((await upload(a, id, base++, encryptedFile(MAX_FILE))).status, 200);
+  const before = (await call("GET", "/api/v1/documents", { token: a.token })).json.space.capacity.usedBytes;
+  const over = await upload(a, id, base, encryptedFile(QUOTA - before + 1));
+  assert.deepEqual([over.status, over.json.code], [413, "quota_exceeded"]);
+  const fits = await upload(a, id, base, encryptedFile(QUOTA - before));
+  assert.equal(fits.status, 200, "exactly up to the limit");
+  const after = (await call("GET", "/api/v1/documents", { token: a.token })).json;
+  assert.equal(after.space.capacity.usedBytes, QUOTA);
+  assert.equal(after.items[0].fileRevision, base + 1);
+});
+
+// Raw bytes on one connection; resolves with what came back when the server closes or after `ms`.
+function exchange(bytes, ms = 3000) {
+  return new Promise((resolve, reject) => {
+    const socket = net.connect(server.port, "127.0.0.1", () => socket.write(bytes));
+    let received = "";
+    const timer = setTimeout(() => (socket.destroy(), resolve({ received, closed: false })), ms);
+    socket.setEncoding("latin1").on("data", (d) => (received += d));
+    socket.on("close", () => (clearTimeout(timer), resolve({ received, closed: true })));
+    socket.on("error", reject);
+  });
+}
+
+test("oversized, lying and malformed bodies", async () => {
+  const a = await createAccount();
+  const id = await newFileDocument(a);
+  const head = (target, extra) => `PUT ${target} HTTP/1.1\r\nHost: x\r\nAuthorization: Bearer ${a.token}\r\n${extra}\r\n`;
+  // Declared beyond the limit: refused from the head, nothing read.
+  let r = await exchange(head(`/api/v1/files/${id}`, `x-orvane-base-file-revision: 0\r\nContent-Length: ${MAX_FILE + 1}\r\n`));
+  assert.match(r.received, /^HTTP\/1\.1 413/);
+  // Chunked, with no length given: cut when the limit is crossed while reading.
+  const chunk = "A".repeat(70_000);
+  r = await exchange(head("/api/v1/issuer-profile", "Transfer-Encoding: chunked\r\nContent-Type: application/json\r\n") + Array(80).fill(`${chunk.length.toString(16)}\r\n${chunk}\r\n`).join("") + "0\r\n\r\n");
+  assert.match(r.received, /^HTTP\/1\.1 413/);
+  // A length larger than what is sent: no answer is a success, the connection ends.
+  r = await exchange(head("/api/v1/issuer-profile", "Content-Type: application/json\r\nContent-Length: 500\r\n") + JSON.stringify({ envelope: envelope(1), baseVersion: 0 }), 12_000);
+  assert.doesNotMatch(r.received, /^HTTP\/1\.1 2/);
+  // A length shorter than the body: the JSON is cut, refused.
+  const full = JSON.stringify({ envelope: envelope(1), baseVersion: 0 });
+  r = await exchange(head("/api/v1/issuer-profile", `Content-Type: application/json\r\nContent-Length: ${full.length - 10}\r\n`) + full);
+  assert.match(r.received, /^HTTP\/1\.1 400/);
+  assert.equal((await call("GET", "/api/v1/issuer-profile", { token: a.token })).json.exists, false, "nothing stored");
+  // Files: under 40 bytes or another magic.
+  assert.equal((await upload(a, id, 0, encryptedFile(39))).json.code, "invalid_file");
+  const wrongMagic = encryptedFile(100);
+  wrongMagic[7] = 0x32;
+  assert.equal((await upload(a, id, 0, wrongMagic)).json.code, "invalid_file");
+  assert.equal((await upload(a, id, 0, encryptedFile(40))).status, 200);
+  for (const bad of ["", "{", "[]", JSON.stringify({ envelope: "text", baseVersion: 0 }), JSON.stringify({ envelope: envelope(1), baseVersion: -1 })])
+    assert.equal((await call("PUT", "/api/v1/issuer-profile", { token: a.token, raw: bad, headers: { "content-type": "application/json" } })).status, 400, bad);
+});
+
+test("hostile identifiers in paths are unknown ones", async () => {
+  const a = await createAccount();
+  for (const target of [
+    "/api/v1/files/..%2F..%2Fetc%2Fpasswd", "/api/v1/files/../../etc/passwd", "/api/v1/files/doc_AAAAAAAAAAAAAAA%00",
+    "/api/v1/files/%22doc_AAAAAAAAAAAAAAA", "/api/v1/files/doc_AAAAAAAAAAAA'AAA", "/api/v1/documents/%2e%2e/versions",
+    "/api/v1/spaces/..%2F/export", "/api/v1/trash?spaceId=%27%20OR%201%3D1", "/api/v1/files/%zz",
+  ]) {
+    const r = await exchange(`GET ${target} HTTP/1.1\r\nHost: x\r\nAuthorization: Bearer ${a.token}\r\nConnection: close\r\n\r\n`);
+    assert.match(r.received, /^HTTP\/1\.1 404/, target);
+    assert.match(r.received, /"code":"not_found"/, target);
+  }
+  const files = fs.readdirSync(path.join(server.base, "data"));
+  assert.deepEqual(files.filter((f) => !f.startsWith("account.sqlite3")), [], "no file named from a request");
+});
+
+test("CORS: the allowed origin only", async () => {
+  let r = await call("OPTIONS", "/api/v1/files/doc_AAAAAAAAAAAAAAAA", { headers: { origin: ORIGIN, "access-control-request-method": "PUT" } });
+  assert.equal(r.status, 204);
+  assert.equal(r.headers.get("access-control-allow-origin"), ORIGIN);
+  assert.match(r.headers.get("access-control-allow-headers"), /authorization/);
+  r = await call("GET", "/api/v1/health", { headers: { origin: "https://elsewhere.example" } });
+  assert.equal(r.status, 200);
+  assert.equal(r.headers.get("access-control-allow-origin"), null);
+});
