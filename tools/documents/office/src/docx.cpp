@@ -52,9 +52,11 @@ std::map<std::string, StyleInfo> readStyles(std::string_view xml) {
   return out;
 }
 
-// numId → whether level 0 (or the given level) is a bullet: key "numId/ilvl".
-std::map<std::string, bool> readNumbering(std::string_view xml) {
-  std::map<std::string, std::map<std::string, bool>> abstracts;  // abstractNumId → ilvl → bullet
+enum class ListKind { bullet, number, none };
+
+// The kind of each list level: key "numId/ilvl".
+std::map<std::string, ListKind> readNumbering(std::string_view xml) {
+  std::map<std::string, std::map<std::string, ListKind>> abstracts;  // abstractNumId → ilvl → kind
   std::map<std::string, std::string> nums;                       // numId → abstractNumId
   XmlTokenizer tokens(xml);
   XmlToken t;
@@ -69,11 +71,14 @@ std::map<std::string, bool> readNumbering(std::string_view xml) {
     if (!isOpen(t)) continue;
     if (name == "abstractNum") abstractId = detail::attrLocal(t, "abstractNumId");
     else if (name == "lvl") lvl = detail::attrLocal(t, "ilvl");
-    else if (name == "numFmt" && !abstractId.empty()) abstracts[abstractId][lvl] = detail::attrLocal(t, "val") == "bullet";
+    else if (name == "numFmt" && !abstractId.empty()) {
+      std::string fmt = detail::attrLocal(t, "val");
+      abstracts[abstractId][lvl] = fmt == "bullet" ? ListKind::bullet : fmt == "none" ? ListKind::none : ListKind::number;
+    }
     else if (name == "num") numId = detail::attrLocal(t, "numId");
     else if (name == "abstractNumId" && !numId.empty()) nums[numId] = detail::attrLocal(t, "val");
   }
-  std::map<std::string, bool> out;
+  std::map<std::string, ListKind> out;
   for (const auto& [id, abstract] : nums) {
     auto found = abstracts.find(abstract);
     if (found == abstracts.end()) continue;
@@ -97,7 +102,7 @@ int headingOf(std::string_view styleId, const StyleInfo* style) {
     }
     // Heading, Titre, Überschrift (the identifier "berschrift" too), Título/Titulo, Encabezado, Cabeçalho.
     for (std::string_view prefix : {"heading", "titre", "title", "überschrift", "berschrift", "título", "titulo",
-                                    "ttulo", "encabezado", "titolo", "kop"}) {
+                                    "ttulo", "encabezado", "titolo", "kop", "cabeçalho", "cabealho"}) {
       if (compact.starts_with(prefix)) {
         auto digit = std::find_if(compact.begin() + static_cast<long>(prefix.size()), compact.end(),
                                   [](char ch) { return ch >= '0' && ch <= '9'; });
@@ -148,7 +153,7 @@ Document readDocx(std::span<const uint8_t> bytes, const InflateLimits& limits) {
   if (main == parts.end()) throw OoxmlError("notDocument", kNotDocument);
   std::map<std::string, StyleInfo> styles;
   if (auto s = parts.find("word/styles.xml"); s != parts.end()) styles = readStyles(s->second);
-  std::map<std::string, bool> numbering;
+  std::map<std::string, ListKind> numbering;
   bool hasNumbering = false;
   if (auto s = parts.find("word/numbering.xml"); s != parts.end()) numbering = readNumbering(s->second), hasNumbering = true;
 
@@ -192,23 +197,27 @@ Document readDocx(std::span<const uint8_t> bytes, const InflateLimits& limits) {
     }
     const StyleInfo* style = nullptr;
     if (auto s = styles.find(pStyle); s != styles.end()) style = &s->second;
+    // A list: the paragraph's own numbering, else its style's unless the style
+    // is a heading (outline numbering); a level numbered "none" is no list.
+    int level = headingOf(pStyle, style);
+    if (level < 0 && pOutline >= 0 && pOutline <= 8) level = pOutline + 1;
     std::string list = numId;
-    if (list.empty() && style) list = style->numId;
+    if (list.empty() && style && level < 0) list = style->numId;
+    std::string listType;
     if (!list.empty() && list != "0") {
       if (hasNumbering) {
         auto found = numbering.find(list + "/" + (ilvl.empty() ? "0" : ilvl));
         if (found == numbering.end()) found = numbering.find(list + "/0");
-        para.type = found == numbering.end() || found->second ? "li" : "ol";
+        ListKind kind = found == numbering.end() ? ListKind::bullet : found->second;
+        if (kind != ListKind::none) listType = kind == ListKind::bullet ? "li" : "ol";
       } else {
-        para.type = list == "2" ? "ol" : "li";
+        listType = list == "2" ? "ol" : "li";
       }
-    } else {
-      int level = headingOf(pStyle, style);
-      if (level < 0 && pOutline >= 0 && pOutline <= 8) level = pOutline + 1;
-      if (level == 0) para.type = "h1";
-      else if (level > 0) para.type = "h" + std::to_string(std::min(level, 3));
-      else para.type = "p";
     }
+    if (!listType.empty()) para.type = listType;
+    else if (level == 0) para.type = "h1";
+    else if (level > 0) para.type = "h" + std::to_string(std::min(level, 3));
+    else para.type = "p";
     doc.blocks.push_back(std::move(para));
   };
 
