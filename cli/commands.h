@@ -32,6 +32,7 @@ int zipCommand(Args args, std::istream& in, std::ostream& out, std::ostream& err
 int deflateCommand(Args args, std::istream& in, std::ostream& out, std::ostream& err);
 int inflateCommand(Args args, std::istream& in, std::ostream& out, std::ostream& err);
 int csvCommand(Args args, std::istream& in, std::ostream& out, std::ostream& err);
+int pdfCommand(Args args, std::istream& in, std::ostream& out, std::ostream& err);
 int officeCommand(Args args, std::istream& in, std::ostream& out, std::ostream& err);
 
 }  // namespace orvane::cli

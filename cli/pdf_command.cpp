@@ -1,0 +1,97 @@
+// orvane-cli pdf info|merge|pages|split|text: the PDF engine from the command
+// line. Errors are the engine's French sentences.
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <ostream>
+
+#include "commands.h"
+#include "orvane/pdf/builder.h"
+#include "orvane/pdf/info.h"
+#include "orvane/pdf/text.h"
+
+namespace orvane::cli {
+namespace {
+
+constexpr char kUsage[] =
+    "usage: orvane-cli pdf info FILE | merge -o OUT IN... | pages IN RANGES -o OUT | split IN OUTDIR | text IN\n";
+
+std::unique_ptr<pdf::PdfDoc> loadFile(const std::string& path) {
+  std::ifstream f(path, std::ios::binary);
+  if (!f) throw std::runtime_error("cannot read " + path);
+  return pdf::PdfDoc::load(pdf::Bytes(std::istreambuf_iterator<char>(f), {}));
+}
+
+void writeFile(const std::filesystem::path& path, const pdf::Bytes& bytes) {
+  std::ofstream f(path, std::ios::binary);
+  f.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  if (!f) throw std::runtime_error("cannot write " + path.string());
+}
+
+pdf::Bytes assembleEntries(const std::vector<pdf::BuildEntry>& entries, std::ostream& err) {
+  pdf::OpenBuild ob = pdf::openBuild(entries);
+  pdf::Bytes out = pdf::assemble(*ob.builder, ob.refs);
+  std::string report = pdf::bilanStructure(ob.builder->report);
+  if (report != "null") err << report << '\n';
+  return out;
+}
+
+}  // namespace
+
+int pdfCommand(Args args, std::istream&, std::ostream& out, std::ostream& err) {
+  auto usage = [&] {
+    err << kUsage;
+    return kBadUsage;
+  };
+  if (args.empty()) return usage();
+  const std::string& sub = args[0];
+  std::vector<std::string> rest(args.begin() + 1, args.end());
+  std::string output;
+  for (size_t i = 0; i < rest.size(); ++i)
+    if (rest[i] == "-o" && i + 1 < rest.size() && (sub == "merge" || sub == "pages")) {
+      output = rest[i + 1];
+      rest.erase(rest.begin() + static_cast<long>(i), rest.begin() + static_cast<long>(i) + 2);
+      break;
+    }
+  try {
+    if (sub == "info" && rest.size() == 1) {
+      auto doc = loadFile(rest[0]);
+      out << pdf::docInfoJson(*doc) << '\n';
+    } else if (sub == "text" && rest.size() == 1) {
+      auto doc = loadFile(rest[0]);
+      for (size_t i = 0; i < doc->pages().size(); ++i) out << pdf::extractPageText(*doc, doc->pages()[i]) << "\n\f";
+    } else if (sub == "merge" && !output.empty() && !rest.empty()) {
+      std::vector<std::unique_ptr<pdf::PdfDoc>> docs;
+      std::vector<pdf::BuildEntry> entries;
+      for (const std::string& path : rest) {
+        docs.push_back(loadFile(path));
+        for (size_t i = 0; i < docs.back()->pages().size(); ++i) entries.push_back({docs.back().get(), i, std::nullopt});
+      }
+      writeFile(output, assembleEntries(entries, err));
+    } else if (sub == "pages" && !output.empty() && rest.size() == 2) {
+      auto doc = loadFile(rest[0]);
+      std::vector<pdf::BuildEntry> entries;
+      for (size_t i : pdf::parseRanges(rest[1], doc->pages().size())) entries.push_back({doc.get(), i, std::nullopt});
+      writeFile(output, assembleEntries(entries, err));
+    } else if (sub == "split" && rest.size() == 2) {
+      auto doc = loadFile(rest[0]);
+      std::filesystem::create_directories(rest[1]);
+      std::string stem = pdf::baseName(std::filesystem::path(rest[0]).filename().string());
+      for (size_t i = 0; i < doc->pages().size(); ++i) {
+        pdf::OpenBuild ob = pdf::openBuild({{doc.get(), i, std::nullopt}});
+        writeFile(std::filesystem::path(rest[1]) / (stem + "-" + std::to_string(i + 1) + ".pdf"),
+                  pdf::assemble(*ob.builder, ob.refs));
+      }
+    } else {
+      return usage();
+    }
+  } catch (const std::bad_alloc&) {
+    throw;
+  } catch (const std::exception& e) {
+    err << "orvane-cli pdf: " << e.what() << '\n';
+    return kFailed;
+  }
+  return out ? kOk : kFailed;
+}
+
+}  // namespace orvane::cli
