@@ -1,5 +1,6 @@
 // orvane-cli office xlsx-to-csv|csv-to-xlsx|docx-text|pptx-text: Office files
 // from the command line, through the same engine as the pages.
+#include <algorithm>
 #include <cmath>
 #include <fstream>
 #include <iterator>
@@ -68,19 +69,27 @@ int xlsxToCsv(Args args, std::ostream& out, std::ostream& err) {
       return kFailed;
     }
   }
-  uint32_t rows = 0, cols = 0;
-  for (const auto& c : sheet->cells) rows = std::max(rows, c.r + 1), cols = std::max(cols, c.c + 1);
-  std::vector<std::vector<CsvCell>> table(rows, std::vector<CsvCell>(cols));
-  for (const auto& at : sheet->cells) {
-    const office::Cell& c = at.cell;
-    if (!c.hasValue) continue;
-    CsvCell& cell = table[at.r][at.c];
-    if (c.t == office::CellType::number) cell = CsvCell::of(c.number);
-    else if (c.t == office::CellType::boolean) cell = CsvCell::of(std::string(c.number != 0 ? "TRUE" : "FALSE"));
-    else cell = CsvCell::of(c.text);
+  // Row by row, so that a cell far from the others never makes the whole grid.
+  std::vector<const office::CellAt*> cells;
+  uint32_t cols = 0;
+  for (const auto& c : sheet->cells) cells.push_back(&c), cols = std::max(cols, c.c + 1);
+  std::stable_sort(cells.begin(), cells.end(),
+                   [](const office::CellAt* a, const office::CellAt* b) { return a->r != b->r ? a->r < b->r : a->c < b->c; });
+  uint32_t rows = cells.empty() ? 0 : cells.back()->r + 1;
+  std::string csvSep = sepOf(sep);
+  size_t next = 0;
+  for (uint32_t r = 0; r < rows && out; ++r) {
+    std::vector<std::vector<CsvCell>> line(1, std::vector<CsvCell>(cols));
+    for (; next < cells.size() && cells[next]->r == r; ++next) {
+      const office::Cell& c = cells[next]->cell;
+      if (!c.hasValue) continue;
+      CsvCell& cell = line[0][cells[next]->c];
+      if (c.t == office::CellType::number) cell = CsvCell::of(c.number);
+      else if (c.t == office::CellType::boolean) cell = CsvCell::of(std::string(c.number != 0 ? "TRUE" : "FALSE"));
+      else cell = CsvCell::of(c.text);
+    }
+    out << toCsv(line, csvSep) << "\r\n";
   }
-  out << toCsv(table, sepOf(sep));
-  if (rows) out << "\r\n";
   return out ? kOk : kFailed;
 }
 
