@@ -1,0 +1,106 @@
+// Workbooks of 100,000 and 1,000,000 cells: write and read time, the peak
+// memory of each size (each in its own process, so the peaks compare), and
+// the reading time as a ratio to python3-openpyxl's read-only mode on the
+// same file, in the same run.
+//
+//   office_bench [CELLS…]   (default 100000 1000000), run from the build directory.
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "orvane/office/office.h"
+
+namespace office = orvane::office;
+using Clock = std::chrono::steady_clock;
+
+namespace {
+
+double seconds(Clock::time_point since) { return std::chrono::duration<double>(Clock::now() - since).count(); }
+
+// Ten columns: numbers, texts (a tenth of them repeated), dates, booleans.
+office::WriteBook book(size_t cells) {
+  office::WriteBook b;
+  office::WriteSheet s;
+  s.name = "Données";
+  s.cells.reserve(cells);
+  for (size_t k = 0; k < cells; ++k) {
+    office::CellAt at;
+    at.r = static_cast<uint32_t>(k / 10);
+    at.c = static_cast<uint32_t>(k % 10);
+    office::Cell& c = at.cell;
+    c.hasValue = true;
+    switch (at.c) {
+      case 1: case 2: c.t = office::CellType::text, c.text = "ligne " + std::to_string(k % 1000); break;
+      case 3: c.t = office::CellType::date, c.text = "2026-07-" + std::to_string(10 + k % 19); break;
+      case 4: c.t = office::CellType::boolean, c.number = k % 2; break;
+      default: c.number = static_cast<double>(k) * 1.25;
+    }
+    s.cells.push_back(std::move(at));
+  }
+  b.sheets.push_back(std::move(s));
+  return b;
+}
+
+void runOne(size_t cells, const std::string& path, int out) {
+  auto start = Clock::now();
+  orvane::Bytes bytes = office::writeXlsx(book(cells));
+  double write = seconds(start);
+  std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  start = Clock::now();
+  office::Workbook read = office::readXlsx(bytes);
+  double readTime = seconds(start);
+  char line[256];
+  int n = std::snprintf(line, sizeof line, "%zu %zu %.3f %.3f\n", read.sheets[0].cells.size(), bytes.size(), write, readTime);
+  if (write == 0 || ::write(out, line, static_cast<size_t>(n)) != n) std::_Exit(1);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::vector<size_t> sizes;
+  for (int k = 1; k < argc; ++k) sizes.push_back(std::strtoull(argv[k], nullptr, 10));
+  if (sizes.empty()) sizes = {100000, 1000000};
+  std::printf("%10s %10s %9s %9s %11s %13s %9s\n", "cells", "bytes", "write s", "read s", "peak MiB", "openpyxl ro s", "ratio");
+  for (size_t cells : sizes) {
+    std::string path = "bench/office-" + std::to_string(cells) + ".xlsx";
+    int pipe[2];
+    if (::pipe(pipe) != 0) return 1;
+    pid_t child = fork();
+    if (child == 0) {
+      ::close(pipe[0]);
+      runOne(cells, path, pipe[1]);
+      std::_Exit(0);
+    }
+    ::close(pipe[1]);
+    char buf[256] = {};
+    ssize_t got = ::read(pipe[0], buf, sizeof buf - 1);
+    ::close(pipe[0]);
+    int status = 0;
+    waitpid(child, &status, 0);
+    rusage usage{};
+    getrusage(RUSAGE_CHILDREN, &usage);  // the largest child so far: sizes grow, so this one's
+    size_t readCells = 0, bytes = 0;
+    double write = 0, read = 0;
+    if (got <= 0 || std::sscanf(buf, "%zu %zu %lf %lf", &readCells, &bytes, &write, &read) != 4) return 1;
+    std::string py = "/usr/bin/python3 -c \"import openpyxl,sys,time; t=time.perf_counter(); wb=openpyxl.load_workbook(sys.argv[1], read_only=True); "
+                     "n=sum(1 for row in wb.worksheets[0].iter_rows(values_only=True) for v in row if v is not None); "
+                     "print(time.perf_counter()-t, n)\" " + path;
+    double pyTime = 0;
+    size_t pyCells = 0;
+    if (FILE* p = popen(py.c_str(), "r")) {
+      if (std::fscanf(p, "%lf %zu", &pyTime, &pyCells) != 2) pyTime = 0;
+      pclose(p);
+    }
+    std::printf("%10zu %10zu %9.3f %9.3f %11.1f %13.3f %9.2f%s\n", readCells, bytes, write, read,
+                static_cast<double>(usage.ru_maxrss) / 1024, pyTime, pyTime > 0 ? pyTime / read : 0,
+                pyCells == readCells ? "" : "  (openpyxl counted another number of cells)");
+  }
+  return 0;
+}
