@@ -72,14 +72,15 @@ test("the LibreOffice workbook reads as LibreOffice exports it", async () => {
 
 test("the LibreOffice document: structure, revisions and what is lost", async () => {
   const doc = await readDocx(fixture("writer.docx"));
-  assert.deepEqual(doc.blocks.map((b) => b.type), ["h1", "h2", "h3", "p", "li", "li", "ol", "ol", "table", "p"]);
+  assert.deepEqual(doc.blocks.map((b) => b.type), ["h1", "h2", "h3", "p", "li", "li", "ol", "ol", "table", "p", "p"]);
   assert.equal(doc.blocks[3].runs.map((r) => r.text).join(""), "Texte gardé ajouté.");
   assert.deepEqual(doc.blocks[8].rows, [["Nom", "Total"], ["a", "12"]]);
   assert.equal(doc.absent.revisions, 2);
   assert.equal(doc.absent.images, 1);
+  assert.equal(doc.absent.charts, 1);
   assert.equal(
     phraseNonLu(doc.absent),
-    "Ce document contient 2 révisions en attente, des commentaires, une image. Cet éditeur reprend le texte et sa structure : ce qui précède ne sera pas dans le fichier que vous téléchargerez. Gardez l'original.",
+    "Ce document contient 2 révisions en attente, des commentaires, une image, un graphique. Cet éditeur reprend le texte et sa structure : ce qui précède ne sera pas dans le fichier que vous téléchargerez. Gardez l'original.",
   );
   assert.equal(phraseNonLu({ revisions: 0, sections: 1 }), null);
   assert.deepEqual(await readPptxText(fixture("impress.pptx")), [["Premier titre", "ligne A", "ligne B"], ["Deuxième"]]);
