@@ -13,6 +13,7 @@
 #include <sstream>
 
 #include "orvane/pdf/builder.h"
+#include "orvane/pdf/compose.h"
 #include "orvane/pdf/text.h"
 
 using namespace orvane::pdf;
@@ -128,4 +129,29 @@ TEST(PdfCorpus, EverythingWeWritePassesQpdfCheck) {
   check(all, "merge-all");
   check({all.begin(), all.begin() + 3}, "intact-gs");
   check({all[2], all[0]}, "reduced");
+}
+
+TEST(PdfCorpus, ComposedDocumentPassesQpdfAndReadsBackInPoppler) {
+  std::vector<Page> pages(1);
+  TableOpt t;
+  t.columns = {{"Libellé", 2, "left"}, {"Montant", 1, "right"}};
+  for (int i = 0; i < 120; ++i) t.rows.push_back({"Ligne " + std::to_string(i), std::to_string(i) + ",00 €"});
+  t.newPage = [] { return Page(); };
+  pages[0].text(40, 30, "Relevé été", {});
+  drawTable(pages, t);
+  BuildOpts o;
+  o.title = "Relevé";
+  o.attachments.push_back({"note.txt", Bytes{'o', 'k'}, "text/plain", "", ""});
+  Bytes file = buildPdf(pages, o);
+  fs::path p = corpus() / "out-composed.pdf";
+  std::ofstream(p, std::ios::binary).write(reinterpret_cast<const char*>(file.data()), static_cast<long>(file.size()));
+  int rc = 0;
+  std::string log = run("qpdf --check " + p.string(), &rc);
+  EXPECT_EQ(rc, 0) << log;
+  EXPECT_NE(log.find("No syntax or stream encoding errors found"), std::string::npos) << log;
+  std::string text = run("pdftotext -q -f 1 -l 1 " + p.string() + " -");
+  EXPECT_NE(text.find("Relevé été"), std::string::npos) << text;
+  EXPECT_NE(text.find("Ligne 0"), std::string::npos) << text;
+  auto doc = PdfDoc::load(file);
+  EXPECT_EQ(words(extractPageText(*doc, doc->pages()[0])), words(text));
 }

@@ -1,0 +1,128 @@
+// The page composer: new documents page by page, with coordinates from the
+// top-left corner in points (y downwards) and the standard fonts. Pages are
+// plain values; buildPdf turns a list of them into a file.
+#pragma once
+
+#include <cstdint>
+#include <ctime>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "orvane/pdf/value.h"
+
+namespace orvane::pdf {
+
+inline constexpr double kA4[2] = {595.28, 841.89};
+inline constexpr double kA4Paysage[2] = {841.89, 595.28};
+inline double mm(double v) { return v * 2.8346456693; }
+
+struct Rgb {
+  double r, g, b;
+};
+// "#rrggbb", "rrggbb" or "#rgb"; unreadable gives black.
+Rgb rgb(std::string_view hex);
+
+// A number as the composer writes it: integral as an integer, else exactly
+// three decimals; non-finite "0".
+std::string fmt(double v);
+
+struct TextOpt {
+  double size = 10;
+  std::string font;  // a font key; empty: bold or regular
+  bool bold = false;
+  std::string color = "#1d2733";
+  std::optional<double> width;
+  std::string align = "left";  // left, center, right
+  std::optional<double> charSpace;
+  std::optional<double> lead;  // default size × 1.42
+  int veuve = 2;               // flowText: lines kept together at the start
+};
+
+struct ShapeOpt {
+  std::string fill, stroke, color;
+  std::optional<double> lw;
+  std::optional<double> dash;
+};
+
+struct PageImage {
+  std::string name;
+  Bytes jpeg;
+  int pixelWidth, pixelHeight;
+};
+
+class Page {
+ public:
+  explicit Page(double width = kA4[0], double height = kA4[1]) : w(width), h(height) {}
+  Page& text(double x, double y, std::string_view s, const TextOpt& opt = {});
+  double wrap(double x, double y, double width, std::string_view s, const TextOpt& opt = {});
+  double measure(double width, std::string_view s, const TextOpt& opt = {}) const;
+  Page& rect(double x, double y, double rw, double rh, const ShapeOpt& opt = {});
+  Page& line(double x1, double y1, double x2, double y2, const ShapeOpt& opt = {});
+  Page& path(const std::vector<std::pair<double, double>>& points, const ShapeOpt& opt = {});
+  Page& roundRect(double x, double y, double rw, double rh, double radius, const ShapeOpt& opt = {});
+  Page& imageJpeg(const Bytes& jpeg, int pixelWidth, int pixelHeight, double x, double y, double iw, double ih);
+
+  double w, h;
+  std::vector<std::string> ops;
+  std::vector<PageImage> images;
+};
+
+struct SplitLines {
+  std::vector<std::string> lines;
+  double size, lead;
+  std::string font;
+  bool bold;
+};
+SplitLines splitLines(std::string_view s, double width, const TextOpt& opt = {});
+
+struct FlowCtx {
+  std::vector<Page>* pages;
+  size_t page;  // index of the current page in *pages
+  double y, x, width, bottom;
+  std::function<double()> nouvellePage;  // appends a page, returns the y to start at
+};
+struct Cursor {
+  size_t page;
+  double y;
+};
+Cursor flowText(FlowCtx& ctx, std::string_view s, const TextOpt& opt = {});
+
+struct Column {
+  std::string label;
+  double w = 1;
+  std::string align = "left";
+};
+struct TableOpt {
+  std::vector<Column> columns;
+  std::vector<std::vector<std::string>> rows;
+  double x = 40, y = 60, width = 515;
+  double size = 9.5, rowPad = 6;
+  std::string headerFill = "#eef2f7";
+  std::function<Page()> newPage;
+  double bottom = 800;
+  std::function<double(Page&)> onNewPage;  // default: 60
+};
+// Draws on pages.back() and appends pages as needed.
+Cursor drawTable(std::vector<Page>& pages, const TableOpt& opt);
+
+struct Attachment {
+  std::string name;
+  Bytes data;
+  std::string mime = "application/octet-stream";
+  std::string desc;
+  std::string relationship = "Data";
+};
+struct BuildOpts {
+  std::string title, author, subject;
+  std::vector<Attachment> attachments;
+  bool pdfa3 = false;
+  std::string lang = "fr-FR";
+  std::optional<std::pair<std::string, std::string>> facturx;  // file, profile
+  std::optional<std::time_t> now;                               // default: the current time
+  std::string id;                                               // default: random
+};
+Bytes buildPdf(const std::vector<Page>& pages, const BuildOpts& opts = {});
+
+}  // namespace orvane::pdf

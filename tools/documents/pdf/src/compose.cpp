@@ -1,0 +1,457 @@
+#include "orvane/pdf/compose.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+
+#include "orvane/common/deflate.h"
+#include "orvane/pdf/builder.h"
+#include "orvane/pdf/text.h"
+
+namespace orvane::pdf {
+
+namespace {
+
+struct FontKey {
+  const char* key;
+  const char* alias;
+  const char* base;
+  bool bold;
+};
+constexpr FontKey kFonts[] = {{"regular", "F1", "Helvetica", false},         {"bold", "F2", "Helvetica-Bold", true},
+                              {"italic", "F3", "Helvetica-Oblique", false},  {"boldItalic", "F4", "Helvetica-BoldOblique", true},
+                              {"mono", "F5", "Courier", false},              {"monoBold", "F6", "Courier-Bold", true},
+                              {"serif", "F7", "Times-Roman", false},         {"serifBold", "F8", "Times-Bold", true}};
+
+const FontKey& fontOf(const TextOpt& opt) {
+  std::string key = opt.font.empty() ? (opt.bold ? "bold" : "regular") : opt.font;
+  for (const FontKey& f : kFonts)
+    if (key == f.key) return f;
+  return kFonts[0];
+}
+
+std::string colour(std::string_view hex, const char* op) {
+  Rgb c = rgb(hex);
+  return fmt(c.r) + " " + fmt(c.g) + " " + fmt(c.b) + " " + op;
+}
+
+bool breakable(char32_t c) {
+  if (c == 0xA0 || c == 0x202F || c == 0x2007 || c == 0x2060 || c == 0xFEFF) return false;
+  return c == ' ' || c == '\t' || c == '\r' || c == '\f' || c == '\v' || c == 0x1680 || (c >= 0x2000 && c <= 0x200A) ||
+         c == 0x2028 || c == 0x2029 || c == 0x205F || c == 0x3000 || c == 0x85;
+}
+
+std::string utf8Of(const std::u32string& s) {
+  std::string o;
+  for (char32_t c : s) appendUtf8(o, c);
+  return o;
+}
+
+}  // namespace
+
+Rgb rgb(std::string_view hex) {
+  std::string h(hex);
+  if (!h.empty() && h[0] == '#') h.erase(0, 1);
+  if (h.size() == 3) h = {h[0], h[0], h[1], h[1], h[2], h[2]};
+  h = h.substr(0, 6);
+  while (h.size() < 6) h += '0';
+  int v[6];
+  for (int i = 0; i < 6; ++i) {
+    char c = h[i];
+    v[i] = c >= '0' && c <= '9' ? c - '0' : c >= 'a' && c <= 'f' ? c - 'a' + 10 : c >= 'A' && c <= 'F' ? c - 'A' + 10 : -1;
+    if (v[i] < 0) return {0, 0, 0};
+  }
+  return {(v[0] * 16 + v[1]) / 255.0, (v[2] * 16 + v[3]) / 255.0, (v[4] * 16 + v[5]) / 255.0};
+}
+
+std::string fmt(double v) {
+  if (!std::isfinite(v)) return "0";
+  char buf[64];
+  if (v == std::floor(v) && std::fabs(v) < 1e15) {
+    std::snprintf(buf, sizeof buf, "%lld", static_cast<long long>(v));
+  } else {
+    std::snprintf(buf, sizeof buf, "%.3f", v);
+  }
+  return buf;
+}
+
+SplitLines splitLines(std::string_view s, double width, const TextOpt& opt) {
+  const FontKey& f = fontOf(opt);
+  SplitLines out{{}, opt.size, opt.lead ? *opt.lead : opt.size * 1.42, f.key, f.bold};
+  std::u32string all = utf8ToCodePoints(s);
+  size_t start = 0;
+  while (true) {
+    size_t nl = all.find(U'\n', start);
+    std::u32string block = all.substr(start, nl == std::u32string::npos ? std::u32string::npos : nl - start);
+    std::vector<std::u32string> words;
+    std::u32string cur;
+    for (char32_t c : block) {
+      if (breakable(c) || c == '\n') {
+        if (!cur.empty()) words.push_back(cur);
+        cur.clear();
+      } else {
+        cur += c;
+      }
+    }
+    if (!cur.empty()) words.push_back(cur);
+    if (words.empty()) {
+      out.lines.emplace_back();
+    } else {
+      std::string line;
+      for (const std::u32string& w : words) {
+        std::string word = utf8Of(w);
+        if (line.empty()) {
+          line = word;
+          continue;
+        }
+        std::string candidate = line + " " + word;
+        if (textWidth(candidate, opt.size, f.bold) > width) {
+          out.lines.push_back(line);
+          line = word;
+        } else {
+          line = candidate;
+        }
+      }
+      out.lines.push_back(line);
+    }
+    if (nl == std::u32string::npos) break;
+    start = nl + 1;
+  }
+  return out;
+}
+
+Page& Page::text(double x, double y, std::string_view s, const TextOpt& opt) {
+  if (s.empty()) return *this;
+  const FontKey& f = fontOf(opt);
+  double tw = textWidth(s, opt.size, f.bold);
+  double X = x;
+  if (opt.width) {
+    if (opt.align == "center") X = x + (*opt.width - tw) / 2;
+    else if (opt.align == "right") X = x + *opt.width - tw;
+  }
+  double Y = h - y - 0.82 * opt.size;
+  ops.push_back("q");
+  ops.push_back(colour(opt.color, "rg"));
+  ops.push_back(std::string("BT /") + f.alias + " " + fmt(opt.size) + " Tf");
+  if (opt.charSpace) ops.push_back(fmt(*opt.charSpace) + " Tc");
+  ops.push_back("1 0 0 1 " + fmt(X) + " " + fmt(Y) + " Tm");
+  ops.push_back(pdfString(s) + " Tj ET");
+  ops.push_back("Q");
+  return *this;
+}
+
+double Page::wrap(double x, double y, double width, std::string_view s, const TextOpt& opt) {
+  SplitLines sl = splitLines(s, width, opt);
+  TextOpt o = opt;
+  o.width = width;
+  for (const std::string& l : sl.lines) {
+    text(x, y, l, o);
+    y += sl.lead;
+  }
+  return y;
+}
+
+double Page::measure(double width, std::string_view s, const TextOpt& opt) const {
+  SplitLines sl = splitLines(s, width, opt);
+  return static_cast<double>(sl.lines.size()) * sl.lead;
+}
+
+static void fillStroke(std::vector<std::string>& ops, const ShapeOpt& opt, double defaultLw, const std::string& pathOps) {
+  ops.push_back("q");
+  if (!opt.fill.empty()) ops.push_back(colour(opt.fill, "rg"));
+  if (!opt.stroke.empty()) {
+    ops.push_back(colour(opt.stroke, "RG"));
+    ops.push_back(fmt(opt.lw ? *opt.lw : defaultLw) + " w");
+  }
+  ops.push_back(pathOps);
+  ops.push_back(!opt.fill.empty() && !opt.stroke.empty() ? "B" : !opt.fill.empty() ? "f" : "S");
+  ops.push_back("Q");
+}
+
+Page& Page::rect(double x, double y, double rw, double rh, const ShapeOpt& opt) {
+  fillStroke(ops, opt, 0.7, fmt(x) + " " + fmt(h - (y + rh)) + " " + fmt(rw) + " " + fmt(rh) + " re");
+  return *this;
+}
+
+Page& Page::line(double x1, double y1, double x2, double y2, const ShapeOpt& opt) {
+  ops.push_back("q");
+  ops.push_back(colour(opt.color.empty() ? "#e3e8ef" : opt.color, "RG"));
+  ops.push_back(fmt(opt.lw ? *opt.lw : 0.7) + " w");
+  if (opt.dash) ops.push_back("[" + fmt(*opt.dash) + " " + fmt(*opt.dash) + "] 0 d");
+  ops.push_back(fmt(x1) + " " + fmt(h - y1) + " m " + fmt(x2) + " " + fmt(h - y2) + " l S");
+  ops.push_back("Q");
+  return *this;
+}
+
+Page& Page::path(const std::vector<std::pair<double, double>>& points, const ShapeOpt& opt) {
+  if (points.empty()) return *this;
+  ops.push_back("q");
+  ops.push_back(colour(opt.color.empty() ? "#6b7686" : opt.color, "RG"));
+  ops.push_back(fmt(opt.lw ? *opt.lw : 0.9) + " w");
+  for (size_t i = 0; i < points.size(); ++i)
+    ops.push_back(fmt(points[i].first) + " " + fmt(h - points[i].second) + (i == 0 ? " m" : " l"));
+  ops.push_back("S");
+  ops.push_back("Q");
+  return *this;
+}
+
+Page& Page::roundRect(double x, double y, double rw, double rh, double radius, const ShapeOpt& opt) {
+  double r = std::min({radius, rw / 2, rh / 2}), k = 0.5523 * r;
+  double top = h - y, bottom = h - (y + rh), left = x, right = x + rw;
+  auto p = [](double a, double b) { return fmt(a) + " " + fmt(b); };
+  std::string d = p(left + r, top) + " m\n" + p(right - r, top) + " l\n" + p(right - r + k, top) + " " +
+                  p(right, top - r + k) + " " + p(right, top - r) + " c\n" + p(right, bottom + r) + " l\n" +
+                  p(right, bottom + r - k) + " " + p(right - r + k, bottom) + " " + p(right - r, bottom) + " c\n" +
+                  p(left + r, bottom) + " l\n" + p(left + r - k, bottom) + " " + p(left, bottom + r - k) + " " +
+                  p(left, bottom + r) + " c\n" + p(left, top - r) + " l\n" + p(left, top - r + k) + " " +
+                  p(left + r - k, top) + " " + p(left + r, top) + " c\nh";
+  fillStroke(ops, opt, 0.8, d);
+  return *this;
+}
+
+Page& Page::imageJpeg(const Bytes& jpeg, int pixelWidth, int pixelHeight, double x, double y, double iw, double ih) {
+  if (jpeg.empty() || pixelWidth <= 0 || pixelHeight <= 0 || !(iw > 0) || !(ih > 0)) return *this;
+  std::string n = "Im" + std::to_string(images.size() + 1);
+  images.push_back({n, jpeg, pixelWidth, pixelHeight});
+  ops.push_back("q " + fmt(iw) + " 0 0 " + fmt(ih) + " " + fmt(x) + " " + fmt(h - (y + ih)) + " cm /" + n + " Do Q");
+  return *this;
+}
+
+Cursor flowText(FlowCtx& ctx, std::string_view s, const TextOpt& opt) {
+  SplitLines sl = splitLines(s, ctx.width, opt);
+  TextOpt o = opt;
+  o.width = ctx.width;
+  for (size_t i = 0; i < sl.lines.size(); ++i) {
+    double need = i == 0 ? sl.lead * static_cast<double>(std::min<size_t>(sl.lines.size(), std::max(opt.veuve, 1)))
+                         : sl.lead;
+    if (ctx.y + need > ctx.bottom) {
+      ctx.y = ctx.nouvellePage();
+      ctx.page = ctx.pages->size() - 1;
+    }
+    (*ctx.pages)[ctx.page].text(ctx.x, ctx.y, sl.lines[i], o);
+    ctx.y += sl.lead;
+  }
+  return {ctx.page, ctx.y};
+}
+
+Cursor drawTable(std::vector<Page>& pages, const TableOpt& opt) {
+  double total = 0;
+  for (const Column& c : opt.columns) total += c.w;
+  std::vector<double> xs, ws;
+  double at = opt.x;
+  for (const Column& c : opt.columns) {
+    double w = total > 0 ? opt.width * c.w / total : 0;
+    xs.push_back(at);
+    ws.push_back(w);
+    at += w;
+  }
+  double y = opt.y;
+  auto header = [&](Page& p) {
+    ShapeOpt fill;
+    fill.fill = opt.headerFill;
+    p.rect(opt.x, y, opt.width, opt.size + 2 * opt.rowPad, fill);
+    for (size_t i = 0; i < opt.columns.size(); ++i) {
+      TextOpt t;
+      t.size = opt.size;
+      t.bold = true;
+      t.width = ws[i] - 12;
+      t.align = opt.columns[i].align;
+      p.text(xs[i] + 6, y + opt.rowPad + 1, opt.columns[i].label, t);
+    }
+    y += opt.size + 2 * opt.rowPad;
+  };
+  header(pages.back());
+  for (const auto& row : opt.rows) {
+    double hgt = opt.size + 2 * opt.rowPad;
+    TextOpt t;
+    t.size = opt.size;
+    for (size_t i = 0; i < opt.columns.size(); ++i) {
+      std::string cell = i < row.size() ? row[i] : "";
+      hgt = std::max(hgt, pages.back().measure(ws[i] - 12, cell, t) + 2 * opt.rowPad);
+    }
+    if (y + hgt > opt.bottom && opt.newPage) {
+      pages.push_back(opt.newPage());
+      y = opt.onNewPage ? opt.onNewPage(pages.back()) : 60;
+      header(pages.back());
+    }
+    Page& p = pages.back();
+    for (size_t i = 0; i < opt.columns.size(); ++i) {
+      TextOpt c = t;
+      c.align = opt.columns[i].align;
+      p.wrap(xs[i] + 6, y + opt.rowPad, ws[i] - 12, i < row.size() ? row[i] : "", c);
+    }
+    y += hgt;
+    ShapeOpt rule;
+    rule.lw = 0.5;
+    rule.color = "#e3e8ef";
+    p.line(opt.x, y, opt.x + opt.width, y, rule);
+  }
+  return {pages.size() - 1, y};
+}
+
+namespace {
+
+std::string xmlEscape(const std::string& s) {
+  std::string o;
+  for (char c : s) {
+    if (c == '&') o += "&amp;";
+    else if (c == '<') o += "&lt;";
+    else if (c == '>') o += "&gt;";
+    else o += c;
+  }
+  return o;
+}
+
+}  // namespace
+
+Bytes buildPdf(const std::vector<Page>& pages, const BuildOpts& opts) {
+  std::time_t now = opts.now ? *opts.now : std::time(nullptr);
+  std::tm t{};
+  gmtime_r(&now, &t);
+  char pdfDate[96], isoDate[96];
+  std::snprintf(pdfDate, sizeof pdfDate, "D:%04d%02d%02d%02d%02d%02dZ", t.tm_year + 1900, t.tm_mon + 1, t.tm_mday,
+                t.tm_hour, t.tm_min, t.tm_sec);
+  std::snprintf(isoDate, sizeof isoDate, "%04d-%02d-%02dT%02d:%02d:%02d.000Z", t.tm_year + 1900, t.tm_mon + 1,
+                t.tm_mday, t.tm_hour, t.tm_min, t.tm_sec);
+  PdfBuilder b;
+  auto fonts = newDict();
+  for (const FontKey& f : kFonts) fonts->set(f.alias, Value(b.add(Value(stdFont(f.base)))));
+  Ref tree = b.reserve();
+  auto kids = newArray();
+  for (const Page& p : pages) {
+    std::string content;
+    for (size_t i = 0; i < p.ops.size(); ++i) {
+      if (i) content += '\n';
+      content += p.ops[i];
+    }
+    auto cd = newDict();
+    Bytes data(content.begin(), content.end());
+    if (data.size() > 800) {
+      data = orvane::deflateZlib(data);
+      cd->set("Filter", name("FlateDecode"));
+    }
+    Ref contents = b.addStream(cd, std::move(data));
+    auto res = newDict();
+    res->set("Font", Value(fonts));
+    auto procSet = newArray({name("PDF"), name("Text")});
+    if (!p.images.empty()) {
+      procSet->push_back(name("ImageC"));
+      auto xo = newDict();
+      for (const PageImage& img : p.images) {
+        auto d = newDict();
+        d->set("Type", name("XObject"));
+        d->set("Subtype", name("Image"));
+        d->set("Width", Value(img.pixelWidth));
+        d->set("Height", Value(img.pixelHeight));
+        d->set("ColorSpace", name("DeviceRGB"));
+        d->set("BitsPerComponent", Value(8));
+        d->set("Filter", name("DCTDecode"));
+        xo->set(img.name, Value(b.addStream(d, img.jpeg)));
+      }
+      res->set("ProcSet", Value(procSet));
+      res->set("XObject", Value(xo));
+    } else {
+      res->set("ProcSet", Value(procSet));
+    }
+    auto pd = newDict();
+    pd->set("Type", name("Page"));
+    pd->set("Parent", Value(tree));
+    pd->set("MediaBox", Value(newArray({Value(0), Value(0), Value(p.w), Value(p.h)})));
+    pd->set("Resources", Value(res));
+    pd->set("Contents", Value(contents));
+    kids->push_back(Value(b.add(Value(pd))));
+  }
+  auto pt = newDict();
+  pt->set("Type", name("Pages"));
+  pt->set("Count", Value(pages.size()));
+  pt->set("Kids", Value(kids));
+  b.set(tree, Value(pt));
+  auto cat = newDict();
+  cat->set("Type", name("Catalog"));
+  cat->set("Pages", Value(tree));
+  if (!opts.attachments.empty()) {
+    auto names = newArray(), af = newArray();
+    for (const Attachment& a : opts.attachments) {
+      auto ed = newDict();
+      ed->set("Type", name("EmbeddedFile"));
+      ed->set("Subtype", name(a.mime.empty() ? "application/octet-stream" : a.mime));
+      auto params = newDict();
+      params->set("Size", Value(a.data.size()));
+      params->set("ModDate", Value(PStr{pdfDate}));
+      ed->set("Params", Value(params));
+      Ref file = b.addStream(ed, a.data);
+      auto spec = newDict();
+      spec->set("Type", name("Filespec"));
+      spec->set("F", Value(PStr::fromText(a.name)));
+      spec->set("UF", Value(PStr::fromText(a.name)));
+      spec->set("Desc", Value(PStr::fromText(a.desc.empty() ? a.name : a.desc)));
+      spec->set("AFRelationship", name(a.relationship.empty() ? "Data" : a.relationship));
+      auto ef = newDict();
+      ef->set("F", Value(file));
+      ef->set("UF", Value(file));
+      spec->set("EF", Value(ef));
+      Ref specRef = b.add(Value(spec));
+      names->push_back(Value(PStr::fromText(a.name)));
+      names->push_back(Value(specRef));
+      af->push_back(Value(specRef));
+    }
+    auto ef = newDict();
+    ef->set("Names", Value(names));
+    auto nd = newDict();
+    nd->set("EmbeddedFiles", Value(ef));
+    cat->set("Names", Value(nd));
+    cat->set("AF", Value(af));
+    cat->set("PageMode", name("UseAttachments"));
+  }
+  if (opts.pdfa3) {
+    // No PDF/A identification: fonts are not embedded and no output profile
+    // is written, so the file does not claim a conformance it lacks.
+    std::string x =
+        "<?xpacket begin=\"\xEF\xBB\xBF\" id=\"W5M0MpCehiHzreSzNTczkc9d\"?>\n"
+        "<x:xmpmeta xmlns:x=\"adobe:ns:meta/\">\n<rdf:RDF xmlns:rdf=\"http://www.w3.org/1999/02/22-rdf-syntax-ns#\">\n"
+        "<rdf:Description rdf:about=\"\" xmlns:dc=\"http://purl.org/dc/elements/1.1/\">\n"
+        "<dc:title><rdf:Alt><rdf:li xml:lang=\"x-default\">" +
+        xmlEscape(opts.title.empty() ? "Document" : opts.title) +
+        "</rdf:li></rdf:Alt></dc:title>\n<dc:creator><rdf:Seq><rdf:li>" +
+        xmlEscape(opts.author.empty() ? "Orvane" : opts.author) +
+        "</rdf:li></rdf:Seq></dc:creator>\n</rdf:Description>\n"
+        "<rdf:Description rdf:about=\"\" xmlns:pdf=\"http://ns.adobe.com/pdf/1.3/\">\n"
+        "<pdf:Producer>Orvane</pdf:Producer>\n</rdf:Description>\n"
+        "<rdf:Description rdf:about=\"\" xmlns:xmp=\"http://ns.adobe.com/xap/1.0/\">\n"
+        "<xmp:CreatorTool>Orvane</xmp:CreatorTool>\n<xmp:CreateDate>" +
+        std::string(isoDate) + "</xmp:CreateDate>\n</rdf:Description>\n";
+    if (opts.facturx)
+      x += "<rdf:Description rdf:about=\"\" xmlns:fx=\"urn:factur-x:pdfa:CrossIndustryDocument:invoice:1p0#\">\n"
+           "<fx:DocumentType>INVOICE</fx:DocumentType>\n<fx:DocumentFileName>" +
+           xmlEscape(opts.facturx->first) + "</fx:DocumentFileName>\n<fx:Version>1.0</fx:Version>\n<fx:ConformanceLevel>" +
+           xmlEscape(opts.facturx->second) + "</fx:ConformanceLevel>\n</rdf:Description>\n";
+    x += "</rdf:RDF>\n</x:xmpmeta>\n<?xpacket end=\"w\"?>";
+    auto md = newDict();
+    md->set("Type", name("Metadata"));
+    md->set("Subtype", name("XML"));
+    cat->set("Metadata", Value(b.addStream(md, Bytes(x.begin(), x.end()))));
+    auto oi = newDict();
+    oi->set("Type", name("OutputIntent"));
+    oi->set("S", name("GTS_PDFA1"));
+    oi->set("OutputConditionIdentifier", Value(PStr::fromText("sRGB IEC61966-2.1")));
+    oi->set("Info", Value(PStr::fromText("sRGB IEC61966-2.1")));
+    oi->set("RegistryName", Value(PStr::fromText("http://www.color.org")));
+    cat->set("OutputIntents", Value(newArray({Value(oi)})));
+    auto mi = newDict();
+    mi->set("Marked", Value(true));
+    cat->set("MarkInfo", Value(mi));
+    cat->set("Lang", Value(PStr::fromText(opts.lang.empty() ? "fr-FR" : opts.lang)));
+  }
+  Ref root = b.add(Value(cat));
+  auto info = newDict();
+  info->set("Producer", Value(PStr::fromText("Orvane")));
+  info->set("Creator", Value(PStr::fromText("Orvane")));
+  if (!opts.title.empty()) info->set("Title", Value(PStr::fromText(opts.title)));
+  if (!opts.author.empty()) info->set("Author", Value(PStr::fromText(opts.author)));
+  if (!opts.subject.empty()) info->set("Subject", Value(PStr::fromText(opts.subject)));
+  info->set("CreationDate", Value(PStr{pdfDate}));
+  info->set("ModDate", Value(PStr{pdfDate}));
+  return b.build(root, b.add(Value(info)), opts.id);
+}
+
+}  // namespace orvane::pdf

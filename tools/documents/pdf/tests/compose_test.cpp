@@ -1,0 +1,140 @@
+// The page composer: line breaking, paragraphs across pages, tables, the
+// content it writes and the file around it.
+#include <gtest/gtest.h>
+
+#include "orvane/pdf/compose.h"
+#include "orvane/pdf/doc.h"
+#include "orvane/pdf/text.h"
+
+using namespace orvane::pdf;
+
+namespace {
+std::string joined(const std::vector<std::string>& ops) {
+  std::string s;
+  for (auto& o : ops) s += o + "\n";
+  return s;
+}
+}  // namespace
+
+TEST(Compose, LineBreaking) {
+  // No-break spaces keep an amount together even when it overflows.
+  SplitLines amount = splitLines("Total 200\u00A0000,00\u00A0€ dû", 30);
+  EXPECT_EQ(amount.lines, (std::vector<std::string>{"Total", "200\u00A0000,00\u00A0€", "dû"}));
+  SplitLines blank = splitLines("\n\nA", 100);
+  EXPECT_EQ(blank.lines, (std::vector<std::string>{"", "", "A"}));
+  Page p;
+  EXPECT_DOUBLE_EQ(p.measure(100, "\n\nA"), 3 * 10 * 1.42);
+  // Greedy filling at the measured width.
+  double w = textWidth("aa bb", 10);
+  EXPECT_EQ(splitLines("aa bb cc", w).lines, (std::vector<std::string>{"aa bb", "cc"}));
+  EXPECT_EQ(splitLines("aa   aa\taa", textWidth("aa aa", 10) - 0.01).lines, (std::vector<std::string>{"aa", "aa", "aa"}));
+}
+
+TEST(Compose, TextAndShapesContent) {
+  Page p(200, 100);
+  TextOpt o;
+  o.width = 100;
+  o.align = "right";
+  o.size = 10;
+  std::string word = "WWWW";  // 4 × 9.44 = 37.76 points
+  p.text(10, 20, word, o);
+  EXPECT_EQ(joined(p.ops), "q\n0.114 0.153 0.200 rg\nBT /F1 10 Tf\n1 0 0 1 " + fmt(10 + 100 - textWidth(word, 10)) +
+                               " 71.800 Tm\n(WWWW) Tj ET\nQ\n");
+  p.ops.clear();
+  p.text(0, 0, "");
+  EXPECT_TRUE(p.ops.empty());
+  ShapeOpt both;
+  both.fill = "#f00";
+  both.stroke = "00ff00";
+  p.rect(10, 10, 50, 20, both);
+  EXPECT_EQ(joined(p.ops), "q\n1 0 0 rg\n0 1 0 RG\n0.700 w\n10 70 50 20 re\nB\nQ\n");
+  p.ops.clear();
+  ShapeOpt dashed;
+  dashed.dash = 3;
+  p.line(0, 0, 10, 10, dashed);
+  EXPECT_EQ(joined(p.ops), "q\n0.890 0.910 0.937 RG\n0.700 w\n[3 3] 0 d\n0 100 m 10 90 l S\nQ\n");
+  p.ops.clear();
+  p.imageJpeg(Bytes{0xFF, 0xD8}, 4, 2, 10, 10, 40, 20);
+  p.imageJpeg(Bytes{}, 4, 2, 10, 10, 40, 20);
+  EXPECT_EQ(joined(p.ops), "q 40 0 0 20 10 70 cm /Im1 Do Q\n");
+  EXPECT_EQ(rgb("zz").r, 0);
+}
+
+TEST(Compose, FlowTextKeepsTheFirstLinesTogether) {
+  std::vector<Page> pages(1);
+  auto newPage = [&] {
+    pages.emplace_back();
+    return 50.0;
+  };
+  double lead = 10 * 1.42;
+  // Room for exactly one line: a three-line paragraph moves whole.
+  FlowCtx ctx{&pages, 0, 100, 40, 515, 100 + lead * 1.5, newPage};
+  Cursor c = flowText(ctx, "un\ndeux\ntrois");
+  EXPECT_EQ(pages.size(), 2u);
+  EXPECT_EQ(pages[0].ops.size(), 0u);
+  EXPECT_DOUBLE_EQ(c.y, 50 + 3 * lead);
+  // A one-line paragraph needs one leading only.
+  std::vector<Page> one(1);
+  FlowCtx ctx2{&one, 0, 100, 40, 515, 100 + lead * 1.5, [&] {
+                 one.emplace_back();
+                 return 50.0;
+               }};
+  flowText(ctx2, "seul");
+  EXPECT_EQ(one.size(), 1u);
+}
+
+TEST(Compose, TableSpansPagesWithItsHeader) {
+  std::vector<Page> pages(1);
+  TableOpt t;
+  t.columns = {{"Libellé", 2, "left"}, {"Montant", 1, "right"}};
+  for (int i = 0; i < 200; ++i) t.rows.push_back({"Ligne " + std::to_string(i), std::to_string(i * 10) + ",00"});
+  t.newPage = [] { return Page(); };
+  t.onNewPage = [](Page&) { return 80.0; };
+  t.bottom = 800;
+  Cursor c = drawTable(pages, t);
+  ASSERT_GT(pages.size(), 3u);
+  EXPECT_EQ(c.page, pages.size() - 1);
+  for (size_t i = 1; i < pages.size(); ++i) {
+    // The header's fill at y 80 (PDF y = 841.89 - 80 - 21.5), then its bold label.
+    EXPECT_EQ(pages[i].ops[2], "40 740.390 515 21.500 re") << i;
+    EXPECT_NE(joined(pages[i].ops).find("(Libell\\351) Tj"), std::string::npos);
+  }
+}
+
+TEST(Compose, BuildPdfCompressionImagesAndAttachments) {
+  auto contentOf = [](size_t bytes) {
+    Page p;
+    std::string op(bytes, '%');
+    p.ops.push_back(op);
+    return p;
+  };
+  Page pic;
+  pic.imageJpeg(Bytes{0xFF, 0xD8, 0xFF, 0xD9}, 1, 1, 0, 0, 10, 10);
+  BuildOpts o;
+  o.title = "Essai";
+  o.attachments.push_back({"facture.xml", Bytes{'<', 'a', '/', '>'}, "text/xml", "", ""});
+  o.pdfa3 = true;
+  o.now = 0;
+  Bytes file = buildPdf({contentOf(800), contentOf(801), pic}, o);
+  auto doc = PdfDoc::load(file);
+  ASSERT_EQ(doc->pages().size(), 3u);
+  auto contents = [&](size_t i) { return doc->resolve(doc->pages()[i].dict->get("Contents")).stream(); };
+  EXPECT_FALSE(contents(0)->dict->has("Filter"));
+  EXPECT_TRUE(contents(1)->dict->get("Filter").isName("FlateDecode"));
+  EXPECT_EQ(doc->streamBytes(*contents(1)).size(), 801u);
+  auto res = [&](size_t i) { return doc->resolve(doc->pages()[i].dict->get("Resources")).dict(); };
+  EXPECT_EQ(serialize(res(0)->get("ProcSet")), "[/PDF /Text]");
+  EXPECT_FALSE(res(0)->has("XObject"));
+  EXPECT_EQ(serialize(res(2)->get("ProcSet")), "[/PDF /Text /ImageC]");
+  EXPECT_TRUE(res(2)->has("XObject"));
+  DictP cat = doc->catalog();
+  EXPECT_TRUE(cat->get("PageMode").isName("UseAttachments"));
+  Value md = doc->resolve(cat->get("Metadata"));
+  std::string xmp(md.stream()->data().begin(), md.stream()->data().end());
+  EXPECT_NE(xmp.find("<dc:title><rdf:Alt><rdf:li xml:lang=\"x-default\">Essai</rdf:li>"), std::string::npos);
+  EXPECT_NE(xmp.find("<xmp:CreateDate>1970-01-01T00:00:00.000Z</xmp:CreateDate>"), std::string::npos);
+  EXPECT_EQ(xmp.find("pdfaid"), std::string::npos);  // no conformance claim
+  Value info = doc->resolve(doc->trailer.get("Info"));
+  EXPECT_EQ(info.dict()->get("CreationDate").str().bytes, "D:19700101000000Z");
+  EXPECT_EQ(info.dict()->get("Title").str().bytes, "Essai");
+}
