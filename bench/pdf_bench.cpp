@@ -1,0 +1,153 @@
+// The PDF engine against qpdf on the same files, in one run: load and count
+// the pages of a 2,000-page file with object streams; merge 20 files of 200
+// pages; split a 1,000-page file into single pages. Also the composer's
+// 10,000-row table (no qpdf counterpart). qpdf runs as a process, so its
+// figures include its start-up (a few milliseconds).
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+#include "orvane/pdf/builder.h"
+#include "orvane/pdf/compose.h"
+
+using namespace orvane::pdf;
+namespace fs = std::filesystem;
+
+namespace {
+
+const fs::path kDir = fs::path("bench") / "pdf";
+
+Bytes readFile(const fs::path& p) {
+  std::ifstream f(p, std::ios::binary);
+  return Bytes(std::istreambuf_iterator<char>(f), {});
+}
+void writeFile(const fs::path& p, const Bytes& b) {
+  std::ofstream(p, std::ios::binary).write(reinterpret_cast<const char*>(b.data()), static_cast<long>(b.size()));
+}
+
+Bytes textPages(int n) {
+  std::vector<Page> pages;
+  for (int i = 0; i < n; ++i) {
+    Page p;
+    for (int l = 0; l < 30; ++l)
+      p.text(40, 40 + 20 * l, "Page " + std::to_string(i + 1) + ", ligne " + std::to_string(l + 1) + " : du texte.");
+    pages.push_back(std::move(p));
+  }
+  return buildPdf(pages);
+}
+
+void sh(const std::string& command) {
+  if (std::system(command.c_str()) != 0) throw std::runtime_error("failed: " + command);
+}
+
+// The corpus: our composer writes the pages, qpdf rewrites them with object streams.
+void makeCorpus() {
+  fs::create_directories(kDir);
+  for (auto [n, name] : {std::pair{2000, "p2000"}, {200, "p200"}, {1000, "p1000"}}) {
+    fs::path plain = kDir / (std::string(name) + "-plain.pdf");
+    if (fs::exists(kDir / (std::string(name) + ".pdf"))) continue;
+    writeFile(plain, textPages(n));
+    sh("qpdf --object-streams=generate " + plain.string() + " " + (kDir / (std::string(name) + ".pdf")).string());
+  }
+}
+
+template <class F>
+void timed(benchmark::State& state, F&& work) {
+  for (auto _ : state) {
+    auto t0 = std::chrono::steady_clock::now();
+    work();
+    state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
+  }
+}
+
+void loadCount(benchmark::State& state, bool qpdf) {
+  fs::path f = kDir / "p2000.pdf";
+  timed(state, [&] {
+    if (qpdf) {
+      sh("qpdf --show-npages " + f.string() + " > /dev/null");
+    } else {
+      auto doc = PdfDoc::load(readFile(f));
+      benchmark::DoNotOptimize(doc->pages().size());
+    }
+  });
+}
+
+void merge(benchmark::State& state, bool qpdf) {
+  fs::path f = kDir / "p200.pdf", out = kDir / "merged.pdf";
+  timed(state, [&] {
+    if (qpdf) {
+      std::string cmd = "qpdf --empty --pages";
+      for (int i = 0; i < 20; ++i) cmd += " " + f.string();
+      sh(cmd + " -- " + out.string());
+    } else {
+      std::vector<std::unique_ptr<PdfDoc>> docs;
+      std::vector<BuildEntry> entries;
+      for (int i = 0; i < 20; ++i) {
+        docs.push_back(PdfDoc::load(readFile(f)));
+        for (size_t p = 0; p < docs.back()->pages().size(); ++p) entries.push_back({docs.back().get(), p, std::nullopt});
+      }
+      OpenBuild ob = openBuild(entries);
+      writeFile(out, assemble(*ob.builder, ob.refs));
+    }
+  });
+}
+
+void split(benchmark::State& state, bool qpdf) {
+  fs::path f = kDir / "p1000.pdf", dir = kDir / "split";
+  timed(state, [&] {
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    if (qpdf) {
+      sh("qpdf --split-pages " + f.string() + " " + (dir / "page.pdf").string());
+    } else {
+      auto doc = PdfDoc::load(readFile(f));
+      for (size_t p = 0; p < doc->pages().size(); ++p) {
+        OpenBuild ob = openBuild({{doc.get(), p, std::nullopt}});
+        writeFile(dir / ("page-" + std::to_string(p + 1) + ".pdf"), assemble(*ob.builder, ob.refs));
+      }
+    }
+  });
+}
+
+void composeTable(benchmark::State& state) {
+  timed(state, [&] {
+    std::vector<Page> pages(1);
+    TableOpt t;
+    t.columns = {{"Date", 1, "left"}, {"Libellé", 3, "left"}, {"Montant", 1, "right"}};
+    for (int i = 0; i < 10000; ++i)
+      t.rows.push_back({"2026-01-" + std::to_string(i % 28 + 1), "Opération numéro " + std::to_string(i),
+                        std::to_string(i * 7 % 1000) + ",00 €"});
+    t.newPage = [] { return Page(); };
+    drawTable(pages, t);
+    Bytes out = buildPdf(pages);
+    state.counters["pages"] = static_cast<double>(pages.size());
+    benchmark::DoNotOptimize(out.data());
+  });
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  makeCorpus();
+  for (int round = 0; round < 2; ++round) {
+    for (bool q : {false, true}) {
+      std::string who = q ? "qpdf" : "orvane";
+      benchmark::RegisterBenchmark(("load_count_2000/" + who).c_str(), [q](benchmark::State& s) { loadCount(s, q); })
+          ->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
+      benchmark::RegisterBenchmark(("merge_20x200/" + who).c_str(), [q](benchmark::State& s) { merge(s, q); })
+          ->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
+      benchmark::RegisterBenchmark(("split_1000/" + who).c_str(), [q](benchmark::State& s) { split(s, q); })
+          ->UseManualTime()->Iterations(2)->Unit(benchmark::kMillisecond);
+    }
+  }
+  benchmark::RegisterBenchmark("compose_table_10000_rows/orvane", composeTable)
+      ->UseManualTime()->Iterations(2)->Unit(benchmark::kMillisecond);
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}
