@@ -13,7 +13,7 @@ constexpr std::array kCommands = {
     Command{"deflate", "[--raw] [--level N]", "compresses standard input (zlib format, or raw DEFLATE)", deflateCommand},
     Command{"inflate", "[--raw]", "decompresses a zlib (or raw DEFLATE) stream from standard input", inflateCommand},
     Command{"csv", "[--from SEP] [--to SEP] [--bom]", "rewrites CSV from standard input with another separator", csvCommand},
-    Command{"pdf", "info FILE | merge -o OUT IN... | pages IN RANGES -o OUT | split IN OUTDIR | text IN", "reads, merges, selects, splits PDF files and extracts their text", pdfCommand},
+    Command{"pdf", "info FILE | merge -o OUT IN... | pages IN RANGES -o OUT | split IN OUTDIR | text IN | images IN OUTDIR", "reads, merges, selects, splits PDF files and extracts their text and images", pdfCommand},
     Command{"office", "xlsx-to-csv IN [--sheet S] [--sep SEP] | csv-to-xlsx IN OUT | docx-text IN | pptx-text IN", "converts workbooks to and from CSV, prints the text of a document or presentation", officeCommand},
 };
 

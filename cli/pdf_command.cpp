@@ -4,9 +4,11 @@
 #include <fstream>
 #include <iterator>
 #include <ostream>
+#include <set>
 
 #include "commands.h"
 #include "orvane/pdf/builder.h"
+#include "orvane/pdf/images.h"
 #include "orvane/pdf/info.h"
 #include "orvane/pdf/text.h"
 
@@ -14,7 +16,7 @@ namespace orvane::cli {
 namespace {
 
 constexpr char kUsage[] =
-    "usage: orvane-cli pdf info FILE | merge -o OUT IN... | pages IN RANGES -o OUT | split IN OUTDIR | text IN\n";
+    "usage: orvane-cli pdf info FILE | merge -o OUT IN... | pages IN RANGES -o OUT | split IN OUTDIR | text IN | images IN OUTDIR\n";
 
 std::unique_ptr<pdf::PdfDoc> loadFile(const std::string& path) {
   std::ifstream f(path, std::ios::binary);
@@ -82,6 +84,38 @@ int pdfCommand(Args args, std::istream&, std::ostream& out, std::ostream& err) {
         writeFile(std::filesystem::path(rest[1]) / (stem + "-" + std::to_string(i + 1) + ".pdf"),
                   pdf::assemble(*ob.builder, ob.refs));
       }
+    } else if (sub == "images" && rest.size() == 2) {
+      // JPEG pictures as they are stored, the others as PNG; an image shared
+      // by several pages is written once.
+      auto doc = loadFile(rest[0]);
+      std::filesystem::create_directories(rest[1]);
+      std::string stem = pdf::baseName(std::filesystem::path(rest[0]).filename().string());
+      std::set<uint32_t> done;
+      int written = 0;
+      for (size_t i = 0; i < doc->pages().size(); ++i) {
+        for (const pdf::PageImageRef& img : pdf::collectImages(*doc, doc->pages()[i])) {
+          if (img.refNum && !done.insert(*img.refNum).second) continue;
+          std::string base = stem + "-p" + std::to_string(i + 1) + "-" + pdf::baseName(img.name + ".x");
+          try {
+            pdf::Decoded d = doc->decodeStream(*img.stream);
+            if (d.codec == "DCTDecode" || d.codec == "DCT") {
+              writeFile(std::filesystem::path(rest[1]) / (base + ".jpg"), d.data);
+            } else if (!d.codec.empty()) {
+              err << base << ": " << pdf::unsupportedFilter(d.codec).what() << '\n';
+              continue;
+            } else if (auto rgba = pdf::samplesToRgba(*doc, *img.stream, d.data)) {
+              writeFile(std::filesystem::path(rest[1]) / (base + ".png"), pdf::encodePng(*rgba));
+            } else {
+              err << base << ": colour space not supported\n";
+              continue;
+            }
+            ++written;
+          } catch (const pdf::PdfError& e) {
+            err << base << ": " << e.what() << '\n';
+          }
+        }
+      }
+      out << written << '\n';
     } else {
       return usage();
     }

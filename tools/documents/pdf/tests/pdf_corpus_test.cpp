@@ -14,6 +14,7 @@
 
 #include "orvane/pdf/builder.h"
 #include "orvane/pdf/compose.h"
+#include "orvane/pdf/images.h"
 #include "orvane/pdf/text.h"
 
 using namespace orvane::pdf;
@@ -47,6 +48,10 @@ const fs::path& corpus() {
 Bytes readFile(const fs::path& p) {
   std::ifstream f(p, std::ios::binary);
   return Bytes(std::istreambuf_iterator<char>(f), {});
+}
+
+void writeBytes(const fs::path& p, const Bytes& b) {
+  std::ofstream(p, std::ios::binary).write(reinterpret_cast<const char*>(b.data()), static_cast<long>(b.size()));
 }
 
 std::multiset<std::string> words(const std::string& text) {
@@ -154,4 +159,29 @@ TEST(PdfCorpus, ComposedDocumentPassesQpdfAndReadsBackInPoppler) {
   EXPECT_NE(text.find("Ligne 0"), std::string::npos) << text;
   auto doc = PdfDoc::load(file);
   EXPECT_EQ(words(extractPageText(*doc, doc->pages()[0])), words(text));
+}
+
+TEST(PdfCorpus, ImagesAndTheirPixelsMatchPdfimages) {
+  fs::path path = corpus() / "image.pdf";
+  auto doc = PdfDoc::load(readFile(path));
+  std::vector<PageImageRef> images = collectImages(*doc, doc->pages()[0]);
+  ASSERT_EQ(images.size(), 1u);  // the soft mask is not listed
+  Decoded d = doc->decodeStream(*images[0].stream);
+  ASSERT_TRUE(d.codec.empty());
+  auto rgba = samplesToRgba(*doc, *images[0].stream, d.data);
+  ASSERT_TRUE(rgba);
+  // pdfimages writes the image (then its mask) as binary PPM/PGM.
+  run("pdfimages -f 1 -l 1 " + path.string() + " " + (corpus() / "ref").string());
+  Bytes ppm = readFile(corpus() / "ref-000.ppm");
+  std::string header(ppm.begin(), ppm.begin() + std::min<size_t>(ppm.size(), 20));
+  std::string expected = "P6\n" + std::to_string(rgba->width) + " " + std::to_string(rgba->height) + "\n255\n";
+  ASSERT_EQ(header.substr(0, expected.size()), expected);
+  const uint8_t* pixels = ppm.data() + expected.size();
+  ASSERT_EQ(ppm.size() - expected.size(), static_cast<size_t>(rgba->width * rgba->height * 3));
+  for (size_t i = 0; i < static_cast<size_t>(rgba->width * rgba->height); ++i)
+    for (int c = 0; c < 3; ++c) ASSERT_EQ(rgba->data[i * 4 + c], pixels[i * 3 + c]) << "pixel " << i;
+  Bytes png = encodePng(*rgba);
+  fs::path out = corpus() / "ours.png";
+  writeBytes(out, png);
+  EXPECT_NE(run("file " + out.string()).find("PNG image data, 200 x 100, 8-bit/color RGBA"), std::string::npos);
 }
