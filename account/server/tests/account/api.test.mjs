@@ -24,7 +24,9 @@ const keep = (s) => (secrets.add(s), s);
 
 before(async () => {
   const base = fs.mkdtempSync(path.join(os.tmpdir(), "orvane-account-api-"));
-  const child = spawn(program, ["--root", fixture, "--port", "0", "--data", path.join(base, "data"), "--allow-origin", ORIGIN,
+  // ORVANE_TEST_DATABASE_URI runs the same tests on PostgreSQL (a fresh database).
+  const store = process.env.ORVANE_TEST_DATABASE_URI ? ["--database", process.env.ORVANE_TEST_DATABASE_URI] : ["--data", path.join(base, "data")];
+  const child = spawn(program, ["--root", fixture, "--port", "0", ...store, "--allow-origin", ORIGIN,
     "--space-quota", String(QUOTA), "--max-file", String(MAX_FILE), "--auth-rate", "1000"], { stdio: ["ignore", "pipe", "pipe"] });
   let log = "";
   child.stderr.setEncoding("utf8").on("data", (d) => (log += d));
@@ -307,8 +309,10 @@ test("hostile identifiers in paths are unknown ones", async () => {
     assert.match(r.received, /^HTTP\/1\.1 404/, target);
     assert.match(r.received, /"code":"not_found"/, target);
   }
-  const files = fs.readdirSync(path.join(server.base, "data"));
-  assert.deepEqual(files.filter((f) => !f.startsWith("account.sqlite3")), [], "no file named from a request");
+  if (!process.env.ORVANE_TEST_DATABASE_URI) {
+    const files = fs.readdirSync(path.join(server.base, "data"));
+    assert.deepEqual(files.filter((f) => !f.startsWith("account.sqlite3")), [], "no file named from a request");
+  }
 });
 
 test("CORS: the allowed origin only", async () => {
