@@ -192,10 +192,11 @@ TEST(PdfLoad, NewestTableWinsOverAnOlderObjectStream) {
   };
   put(1, "<< /Type /Catalog /Pages 2 0 R >>");
   put(2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>");
-  put(3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 100 100] /Marker 6 0 R /Other 7 0 R >>");
-  put(10, objStm({{6, "(old)"}, {7, "(kept)"}}));
+  put(3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 100 100] /Marker 6 0 R /Other 5 0 R >>");
+  // Object 5 (first in number order) makes the old stream the first expanded.
+  put(10, objStm({{5, "(kept)"}, {6, "(old)"}}));
   size_t x1 = xrefStream(11, {{1, 1, static_cast<int>(off[1]), 0}, {2, 1, static_cast<int>(off[2]), 0},
-                              {3, 1, static_cast<int>(off[3]), 0}, {6, 2, 10, 0}, {7, 2, 10, 1},
+                              {3, 1, static_cast<int>(off[3]), 0}, {5, 2, 10, 0}, {6, 2, 10, 1},
                               {10, 1, static_cast<int>(off[10]), 0}},
                          "");
   put(20, objStm({{6, "(new)"}}));
@@ -216,6 +217,9 @@ TEST(PdfFilters, DecodersAndPredictors) {
   EXPECT_EQ(str(ascii85Decode(bytes("z~>"))), std::string(4, '\0'));
   EXPECT_EQ(str(asciiHexDecode(bytes("48 65 6c6C 6>"))), "Hell`");
   EXPECT_EQ(str(runLengthDecode(bytes("\x02" "abc" "\xFE" "z" "\x80" "ignored"), 100)), "abczzz");
+  // Decoders stop at their output cap instead of exhausting memory.
+  EXPECT_THROW(runLengthDecode(Bytes(100, 0x81), 1000), PdfError);
+  EXPECT_THROW(lzwDecode(lzw, 1, 5), PdfError);
   // PNG Up predictor: two rows of 3 bytes.
   Bytes rows = {2, 1, 2, 3, 2, 1, 1, 1};
   Dict parms;
