@@ -118,8 +118,20 @@ bool AccountApi::owns(std::string_view target) {
   return target == "/api" || target.starts_with("/api/");
 }
 
+std::optional<AccountStore::Session> AccountApi::sessionOf(const Request& request) const {
+  const auto auth = request.header("Authorization");
+  if (auth.size() <= 7 || !(auth.starts_with("Bearer ") || auth.starts_with("bearer "))) return std::nullopt;
+  const auto token = auth.substr(7);
+  if (token.size() != 43 || !base64urlDecode(token)) return std::nullopt;
+  return store_.session(toHex(sha256(token)));
+}
+
 std::uint64_t AccountApi::bodyLimit(const Request& head) const {
   const std::string_view target = std::string_view(head.target).substr(0, head.target.find_first_of("?#"));
+  // The large limits only for a live session: without one, a body is refused
+  // before it is read (413), and an empty request gets its 401.
+  const bool large = head.method == "PUT" && (target.starts_with("/api/v1/files/") || target == "/api/v1/issuer-profile");
+  if (large && !sessionOf(head)) return 0;
   if (head.method == "PUT" && target.starts_with("/api/v1/files/")) return options_.maxFileBytes;
   if (head.method == "PUT" && target == "/api/v1/issuer-profile") return options_.maxProfileBytes;
   if (head.method == "POST" || head.method == "PUT") return options_.maxRecordBytes;
@@ -358,11 +370,7 @@ Response AccountApi::route(Call& call) {
   if (!p.empty() && p[0] == "auth") return authRoute(call, p);
 
   // Everything else needs a live session.
-  const auto auth = req.header("Authorization");
-  if (auth.size() > 7 && (auth.starts_with("Bearer ") || auth.starts_with("bearer "))) {
-    const auto token = auth.substr(7);
-    if (token.size() == 43 && base64urlDecode(token)) call.session = store_.session(toHex(sha256(token)));
-  }
+  call.session = sessionOf(req);
   if (!call.session) return failure(401, "unauthorized");
   const std::string& account = call.session->accountId;
   if (store_.now() - lastPurge_ > 60000) {

@@ -273,8 +273,12 @@ test("oversized, lying and malformed bodies", async () => {
   const a = await createAccount();
   const id = await newFileDocument(a);
   const head = (target, extra) => `PUT ${target} HTTP/1.1\r\nHost: x\r\nAuthorization: Bearer ${a.token}\r\n${extra}\r\n`;
+  // Without a live session an upload body is refused before it is read.
+  let r = await exchange(`PUT /api/v1/files/${id} HTTP/1.1\r\nHost: x\r\nAuthorization: Bearer ${"A".repeat(43)}\r\nx-orvane-base-file-revision: 0\r\nContent-Length: 1000\r\n\r\n`);
+  assert.match(r.received, /^HTTP\/1\.1 413/);
+  assert.equal((await call("PUT", `/api/v1/files/${id}`, { token: "A".repeat(43), headers: { "x-orvane-base-file-revision": "0" } })).status, 401);
   // Declared beyond the limit: refused from the head, nothing read.
-  let r = await exchange(head(`/api/v1/files/${id}`, `x-orvane-base-file-revision: 0\r\nContent-Length: ${MAX_FILE + 1}\r\n`));
+  r = await exchange(head(`/api/v1/files/${id}`, `x-orvane-base-file-revision: 0\r\nContent-Length: ${MAX_FILE + 1}\r\n`));
   assert.match(r.received, /^HTTP\/1\.1 413/);
   // Chunked, with no length given: cut when the limit is crossed while reading.
   const chunk = "A".repeat(70_000);

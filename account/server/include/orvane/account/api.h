@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -40,6 +41,7 @@ class AccountApi {
   struct Call;
   server::Response route(Call& call);
   server::Response authRoute(Call& call, const std::vector<std::string>& parts);
+  std::optional<AccountStore::Session> sessionOf(const server::Request& request) const;
   bool rateLimited(std::string_view kind, const std::string& client);
   std::pair<std::string, std::string> newChallenge(const std::string& purpose, const std::string& subject);
 
