@@ -11,6 +11,8 @@
 #include "orvane/common/checksum.h"
 #include "orvane/common/deflate.h"
 
+#include "deflate_tables.h"
+
 namespace orvane {
 namespace {
 
@@ -38,13 +40,7 @@ constexpr Level kLevels[10] = {
     {2048, 32, 258, 258, true},
 };
 
-constexpr uint16_t kLengthBase[29] = {3,  4,  5,  6,  7,  8,  9,  10, 11,  13,  15,  17,  19,  23, 27,
-                                      31, 35, 43, 51, 59, 67, 83, 99, 115, 131, 163, 195, 227, 258};
-constexpr uint8_t kLengthExtra[29] = {0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 2, 2, 2,
-                                      2, 3, 3, 3, 3, 4, 4, 4, 4, 5, 5, 5, 5, 0};
-constexpr uint16_t kDistBase[30] = {1,   2,   3,   4,   5,   7,    9,    13,   17,   25,   33,   49,   65,    97,    129,
-                                    193, 257, 385, 513, 769, 1025, 1537, 2049, 3073, 4097, 6145, 8193, 12289, 16385, 24577};
-constexpr uint8_t kDistExtra[30] = {0, 0, 0, 0, 1, 1, 2, 2, 3, 3, 4, 4, 5, 5, 6, 6, 7, 7, 8, 8, 9, 9, 10, 10, 11, 11, 12, 12, 13, 13};
+using namespace deflate_format;
 
 struct SymbolTables {
   uint8_t lengthSymbol[kMaxMatch + 1];  // length → index into kLengthBase
@@ -595,9 +591,8 @@ class Deflater {
     }
     uint8_t preLengths[19];
     huffmanLengths(preFreq, 19, 7, preLengths);
-    static constexpr uint8_t kOrder[19] = {16, 17, 18, 0, 8, 7, 9, 6, 10, 5, 11, 4, 12, 3, 13, 2, 14, 1, 15};
     uint32_t hclen = 19;
-    while (hclen > 4 && preLengths[kOrder[hclen - 1]] == 0) --hclen;
+    while (hclen > 4 && preLengths[kCodeLengthOrder[hclen - 1]] == 0) --hclen;
 
     uint64_t dynamicBits = 3 + 5 + 5 + 4 + 3 * hclen;
     for (uint32_t r = 0; r < runCount; ++r) {
@@ -646,7 +641,7 @@ class Deflater {
         writer_.put(hlit - 257, 5);
         writer_.put(hdist - 1, 5);
         writer_.put(hclen - 4, 4);
-        for (uint32_t i = 0; i < hclen; ++i) writer_.put(preLengths[kOrder[i]], 3);
+        for (uint32_t i = 0; i < hclen; ++i) writer_.put(preLengths[kCodeLengthOrder[i]], 3);
         for (uint32_t r = 0; r < runCount; ++r) {
           uint32_t sym = runs[r] & 31, extra = runs[r] >> 5;
           writer_.put(preCodes[sym], preLengths[sym]);

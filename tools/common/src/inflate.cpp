@@ -13,6 +13,8 @@
 #include "orvane/common/checksum.h"
 #include "orvane/common/deflate.h"
 
+#include "deflate_tables.h"
+
 namespace orvane {
 namespace {
 
@@ -28,13 +30,7 @@ constexpr uint32_t extraOf(uint32_t e) { return (e >> 4) & 0xF; }
 constexpr uint32_t kindOf(uint32_t e) { return (e >> 8) & 0x7; }
 constexpr uint32_t valueOf(uint32_t e) { return e >> 16; }
 
-constexpr uint16_t kLengthBase[29] = {3,  4,  5,  6,  7,  8,  9,  10, 11,  13,  15,  17,  19,  23, 27,
-                                      31, 35, 43, 51, 59, 67, 83, 99, 115, 131, 163, 195, 227, 258};
-constexpr uint8_t kLengthExtra[29] = {0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 2, 2, 2,
-                                      2, 3, 3, 3, 3, 4, 4, 4, 4, 5, 5, 5, 5, 0};
-constexpr uint16_t kDistBase[30] = {1,   2,   3,   4,   5,   7,    9,    13,   17,   25,   33,   49,   65,    97,    129,
-                                    193, 257, 385, 513, 769, 1025, 1537, 2049, 3073, 4097, 6145, 8193, 12289, 16385, 24577};
-constexpr uint8_t kDistExtra[30] = {0, 0, 0, 0, 1, 1, 2, 2, 3, 3, 4, 4, 5, 5, 6, 6, 7, 7, 8, 8, 9, 9, 10, 10, 11, 11, 12, 12, 13, 13};
+using namespace deflate_format;
 
 constexpr int kLitBits = 10;
 constexpr int kDistBits = 8;
@@ -323,11 +319,10 @@ class Inflater {
     uint32_t hdist = take(5) + 1;
     uint32_t hclen = take(4) + 4;
     if (hlit > 286 || hdist > 30) return InflateStatus::corrupt;
-    static constexpr uint8_t kOrder[19] = {16, 17, 18, 0, 8, 7, 9, 6, 10, 5, 11, 4, 12, 3, 13, 2, 14, 1, 15};
     uint8_t preLengths[19] = {};
     for (uint32_t i = 0; i < hclen; ++i) {
       if (bitCount_ < 3 && !refill()) return InflateStatus::truncated;
-      preLengths[kOrder[i]] = static_cast<uint8_t>(take(3));
+      preLengths[kCodeLengthOrder[i]] = static_cast<uint8_t>(take(3));
     }
     if (overrun_ != 0 && overrunConsumed()) return InflateStatus::truncated;
     uint32_t pre[1u << kPreBits];
