@@ -3,21 +3,11 @@
 #include <sstream>
 #include <vector>
 
-#include "../commands.h"
+#include "run_cli.h"
 
 namespace {
 
-struct Outcome {
-  int status;
-  std::string out, err;
-};
-
-Outcome runCli(std::vector<std::string> args, const std::string& input = "") {
-  std::istringstream in(input);
-  std::ostringstream out, err;
-  int status = orvane::cli::run(args, in, out, err);
-  return {status, out.str(), err.str()};
-}
+using orvane::cli::testing::runCli;
 
 TEST(Cli, HelpListsTheCommandsOnStandardOutput) {
   auto help = runCli({"--help"});

@@ -6,7 +6,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "../commands.h"
+#include "run_cli.h"
 #include "orvane/common/deflate.h"
 #include "orvane/common/zip.h"
 
@@ -14,17 +14,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-struct Outcome {
-  int status;
-  std::string out, err;
-};
-
-Outcome runCli(std::vector<std::string> args, const std::string& input = "") {
-  std::istringstream in(input);
-  std::ostringstream out, err;
-  int status = orvane::cli::run(args, in, out, err);
-  return {status, out.str(), err.str()};
-}
+using orvane::cli::testing::Outcome;
+using orvane::cli::testing::runCli;
 
 std::string slurp(const fs::path& p) {
   std::ifstream in(p, std::ios::binary);
