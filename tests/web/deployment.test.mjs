@@ -5,37 +5,17 @@
 // the family grid is, a visited tool opens offline through the service worker,
 // and /api/ never goes through it.
 import assert from "node:assert/strict";
-import { spawn } from "node:child_process";
 import { join } from "node:path";
 import { after, before, describe, test } from "node:test";
 
 import { BUILD_DIR } from "../harness/addresses.mjs";
 import { launchChromium, openWatchedPage } from "../harness/chromium.mjs";
+import { startOrvaneServer } from "../harness/orvane-server.mjs";
 
-const SERVER = join(BUILD_DIR, "bin/orvane-server");
 const SITE = join(BUILD_DIR, "site");
 
 async function startServer() {
-  const child = spawn(SERVER, ["--root", SITE, "--port", "0"], { stdio: ["ignore", "pipe", "pipe"] });
-  let log = "";
-  child.stderr.setEncoding("utf8").on("data", (d) => (log += d));
-  const exited = new Promise((resolve) => child.once("exit", resolve));
-  const origin = await new Promise((resolve, reject) => {
-    let out = "";
-    const timer = setTimeout(() => reject(new Error(`no address line: ${log}`)), 15000);
-    child.stdout.setEncoding("utf8").on("data", (d) => {
-      out += d;
-      const m = out.match(/^orvane-server: listening on (http:\/\/127\.0\.0\.1:\d+)\/$/m);
-      if (m) {
-        clearTimeout(timer);
-        resolve(m[1]);
-      }
-    });
-    exited.then((code) => {
-      clearTimeout(timer);
-      reject(new Error(`server exited (${code}): ${log}`));
-    });
-  });
+  const { child, origin, exited } = await startOrvaneServer(["--root", SITE]);
   return {
     origin,
     async stop() {

@@ -2,16 +2,14 @@
 // a secret beside it and symlinks pointing out, checked with real HTTP clients.
 import { test, before, after } from "node:test";
 import assert from "node:assert/strict";
-import { spawn } from "node:child_process";
 import fs from "node:fs";
 import http from "node:http";
 import net from "node:net";
 import os from "node:os";
 import path from "node:path";
 import { fileURLToPath } from "node:url";
+import { startOrvaneServer } from "../../../tests/harness/orvane-server.mjs";
 
-const buildDir = process.env.ORVANE_BUILD_DIR ?? path.resolve("build");
-const program = path.join(buildDir, "bin", "orvane-server");
 const fixture = fileURLToPath(new URL("./fixture-site/", import.meta.url));
 const SECRET = "TOP-SECRET-OUTSIDE-THE-ROOT";
 
@@ -23,31 +21,12 @@ async function startServer(extraArgs = []) {
   fs.symlinkSync(base, path.join(root, "escape"));
   fs.symlinkSync(path.join(base, "secret.txt"), path.join(root, "leak.txt"));
 
-  const child = spawn(program, ["--root", root, "--port", "0", ...extraArgs], { stdio: ["ignore", "pipe", "pipe"] });
-  let log = "";
-  child.stderr.setEncoding("utf8").on("data", (d) => (log += d));
-  const exited = new Promise((resolve) => child.once("exit", (code, signal) => resolve({ code, signal })));
-  const port = await new Promise((resolve, reject) => {
-    let out = "";
-    const timer = setTimeout(() => reject(new Error("no address line")), 10_000);
-    child.stdout.setEncoding("utf8").on("data", (d) => {
-      out += d;
-      const m = out.match(/^orvane-server: listening on http:\/\/127\.0\.0\.1:(\d+)\/$/m);
-      if (m) {
-        clearTimeout(timer);
-        resolve(Number(m[1]));
-      }
-    });
-    exited.then(({ code }) => {
-      clearTimeout(timer);
-      reject(new Error(`server exited (${code}): ${log}`));
-    });
-  });
+  const { child, port, exited, log } = await startOrvaneServer(["--root", root, ...extraArgs]);
   return {
     child,
     port,
     exited,
-    log: () => log,
+    log,
     url: (p) => `http://127.0.0.1:${port}${p}`,
     async stop() {
       if (child.exitCode === null && child.signalCode === null) child.kill("SIGKILL");

@@ -2,17 +2,15 @@
 // client that signs with node's Web Crypto (Ed25519), as the account page does.
 import { test, before, after } from "node:test";
 import assert from "node:assert/strict";
-import { spawn } from "node:child_process";
 import crypto from "node:crypto";
 import fs from "node:fs";
 import net from "node:net";
 import os from "node:os";
 import path from "node:path";
 import { fileURLToPath } from "node:url";
+import { startOrvaneServer } from "../../../../tests/harness/orvane-server.mjs";
 
 const { subtle } = globalThis.crypto;
-const buildDir = process.env.ORVANE_BUILD_DIR ?? path.resolve("build");
-const program = path.join(buildDir, "bin", "orvane-server");
 const fixture = fileURLToPath(new URL("../fixture-site/", import.meta.url));
 const ORIGIN = "https://app.example";
 const QUOTA = 300_000;
@@ -26,22 +24,9 @@ before(async () => {
   const base = fs.mkdtempSync(path.join(os.tmpdir(), "orvane-account-api-"));
   // ORVANE_TEST_DATABASE_URI runs the same tests on PostgreSQL (a fresh database).
   const store = process.env.ORVANE_TEST_DATABASE_URI ? ["--database", process.env.ORVANE_TEST_DATABASE_URI] : ["--data", path.join(base, "data")];
-  const child = spawn(program, ["--root", fixture, "--port", "0", ...store, "--allow-origin", ORIGIN,
-    "--space-quota", String(QUOTA), "--max-file", String(MAX_FILE), "--auth-rate", "1000"], { stdio: ["ignore", "pipe", "pipe"] });
-  let log = "";
-  child.stderr.setEncoding("utf8").on("data", (d) => (log += d));
-  const exited = new Promise((resolve) => child.once("exit", resolve));
-  const port = await new Promise((resolve, reject) => {
-    let out = "";
-    const timer = setTimeout(() => reject(new Error("no address line")), 10_000);
-    child.stdout.setEncoding("utf8").on("data", (d) => {
-      out += d;
-      const m = out.match(/listening on http:\/\/127\.0\.0\.1:(\d+)\//);
-      if (m) (clearTimeout(timer), resolve(Number(m[1])));
-    });
-    exited.then(() => (clearTimeout(timer), reject(new Error(`server exited: ${log}`))));
-  });
-  server = { port, log: () => log, base, child, exited };
+  const { port, log, child, exited } = await startOrvaneServer(["--root", fixture, ...store, "--allow-origin", ORIGIN,
+    "--space-quota", String(QUOTA), "--max-file", String(MAX_FILE), "--auth-rate", "1000"]);
+  server = { port, log, base, child, exited };
 });
 
 after(async () => {

@@ -2,32 +2,18 @@
 // with every acknowledged write intact and the quota equal to the bytes kept.
 import { test } from "node:test";
 import assert from "node:assert/strict";
-import { spawn } from "node:child_process";
 import crypto from "node:crypto";
 import fs from "node:fs";
 import os from "node:os";
 import path from "node:path";
 import { fileURLToPath } from "node:url";
+import { startOrvaneServer } from "../../../../tests/harness/orvane-server.mjs";
 
 const { subtle } = globalThis.crypto;
-const buildDir = process.env.ORVANE_BUILD_DIR ?? path.resolve("build");
-const program = path.join(buildDir, "bin", "orvane-server");
 const fixture = fileURLToPath(new URL("../fixture-site/", import.meta.url));
 
 async function start(dataDir) {
-  const child = spawn(program, ["--root", fixture, "--port", "0", "--data", dataDir, "--auth-rate", "1000"], { stdio: ["ignore", "pipe", "pipe"] });
-  const exited = new Promise((resolve) => child.once("exit", resolve));
-  const port = await new Promise((resolve, reject) => {
-    let out = "";
-    const timer = setTimeout(() => reject(new Error("no address line")), 10_000);
-    child.stdout.setEncoding("utf8").on("data", (d) => {
-      out += d;
-      const m = out.match(/listening on http:\/\/127\.0\.0\.1:(\d+)\//);
-      if (m) (clearTimeout(timer), resolve(Number(m[1])));
-    });
-    child.stderr.resume();
-    exited.then(() => (clearTimeout(timer), reject(new Error("server exited"))));
-  });
+  const { child, exited, port } = await startOrvaneServer(["--root", fixture, "--data", dataDir, "--auth-rate", "1000"]);
   return { child, exited, port };
 }
 
