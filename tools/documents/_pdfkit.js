@@ -1,8 +1,14 @@
-// The PDF engine for the pages: loading files, page count and sizes, text,
-// assembling a plan of pages from loaded documents, page selections, file
+// The PDF engine for the pages: loading files, page count and sizes, text
+// and images, assembling a plan of pages from loaded documents (at once, or
+// through an open build that can draw over its pages), page selections, file
 // name stems and the WinAnsi text helpers. The work happens in the documents
-// engine (tools/documents/pdf); loaded documents stay there until `free()`.
+// engine (tools/documents/pdf); loaded documents and open builds stay there
+// until `free()`. Long jobs can run in a module worker (`runInWorker`,
+// `assembleInWorker`, `imagesInWorker`).
 import { EngineError, loadEngine } from "/tools/_engine?v=1";
+
+export { deflate, deflateRaw, inflate } from "/tools/_flate?v=1";
+export { makeZip } from "/tools/_zip-store?v=1";
 
 /** The error kind of the PDF functions: `message` is the French sentence to show. */
 export class PdfError extends EngineError {}
@@ -32,6 +38,27 @@ export class PdfDoc {
   text(index) {
     return engine.callText("orvane_pdf_text", this.handle, index);
   }
+  /**
+   * The images of page `index` (masks left out): { name, refNum, width,
+   * height, codec, rgba, jpeg, error } each. `rgba` (a Uint8ClampedArray of
+   * width × height × 4, ready for ImageData) when the samples could be read;
+   * `jpeg` (the stored JPEG bytes) for codec DCTDecode; neither for the other
+   * codecs (JPXDecode, CCITTFaxDecode, JBIG2Decode) or colour spaces it does
+   * not read; `error` the French sentence when the stream did not decode.
+   */
+  images(index) {
+    const { header, body } = unframe(engine.callBytes("orvane_pdf_images", this.handle, index));
+    return header.map(({ offset, length, rgba, codec, error, ...image }) => {
+      const bytes = body.slice(offset, offset + length);
+      return {
+        ...image,
+        codec,
+        rgba: rgba ? new Uint8ClampedArray(bytes.buffer) : null,
+        jpeg: !rgba && length > 0 ? bytes : null,
+        error: error ?? null,
+      };
+    });
+  }
   free() {
     if (this.#handle !== 0) engine.callBytes("orvane_pdf_free", this.#handle);
     this.#handle = 0;
@@ -56,13 +83,152 @@ export async function readBytes(file) {
  * there was nothing to say).
  */
 export async function assemble(plan, info = {}) {
-  const out = engine.callBytes(
-    "orvane_pdf_assemble",
-    JSON.stringify({ pages: plan.map(({ doc, page }) => [doc.handle, page]), info }),
-  );
+  const planned = { pages: plan.map(({ doc, page }) => [doc.handle, page]), info, id: randomId() };
+  return assembled(engine.callBytes("orvane_pdf_assemble", JSON.stringify(planned)));
+}
+
+function assembled(out) {
+  const { header, body } = unframe(out);
+  return { bytes: body, report: header };
+}
+
+// A result framed as u32 length, JSON, bytes (see wasm_pdf.cpp).
+function unframe(out) {
   const length = new DataView(out.buffer, out.byteOffset, 4).getUint32(0, true);
-  const report = JSON.parse(new TextDecoder().decode(out.subarray(4, 4 + length)));
-  return { bytes: out.slice(4 + length), report };
+  return { header: JSON.parse(textDecoder.decode(out.subarray(4, 4 + length))), body: out.subarray(4 + length) };
+}
+
+const textDecoder = new TextDecoder();
+
+/** 16 random bytes as 32 lowercase hex digits: a new file's identifier. */
+export function randomId() {
+  return [...crypto.getRandomValues(new Uint8Array(16))].map((b) => b.toString(16).padStart(2, "0")).join("");
+}
+
+/**
+ * Copies the pages of `entries` ({ doc, page } each) into a new file under
+ * construction, where `overlay` can draw over them before `assemble`. A link,
+ * form field or bookmark aimed at a page of the set points to its copy; one
+ * aimed at a page left out never pulls it in. Free it when it is not assembled.
+ */
+export function openBuild(entries) {
+  return new PdfBuild(engine.callText("orvane_pdf_open_build", entries.map(({ doc, page }) => [doc.handle, page])));
+}
+
+class PdfBuild {
+  #handle;
+  constructor(handle) {
+    this.#handle = Number(handle);
+  }
+  get #live() {
+    if (this.#handle === 0) throw new PdfError("build already assembled or freed", { code: "internal" });
+    return this.#handle;
+  }
+  /**
+   * Adds `content` (operators, wrapped by the caller in q … Q) over entry
+   * `index`'s page, or below it. `extra`: resources by category, { Font: {
+   * alias: value } }, where a value is a plain object for a dictionary, a
+   * string for a name, a PStr for a text string (see `stdFont`).
+   */
+  overlay(index, content, extra = {}, below = false) {
+    engine.callBytes("orvane_pdf_build_overlay", this.#live, { page: index, content, extra: resourceValues(extra), below });
+    return this;
+  }
+  /**
+   * The file with the entries in `order` (indexes into the entries; default
+   * all, in order): { bytes, report } as `assemble` gives. The build is spent.
+   */
+  assemble(info = {}, order = undefined) {
+    const handle = this.#live;
+    this.#handle = 0;
+    return assembled(engine.callBytes("orvane_pdf_build_assemble", handle, { order, info, id: randomId() }));
+  }
+  free() {
+    if (this.#handle !== 0) engine.callBytes("orvane_pdf_free", this.#handle);
+    this.#handle = 0;
+  }
+}
+
+/** A PDF text string among overlay resources (a plain JS string is a name). */
+export class PStr {
+  constructor(text) {
+    this.text = String(text);
+  }
+}
+
+function resourceValues(v) {
+  if (v instanceof PStr) return { $str: v.text };
+  if (Array.isArray(v)) return v.map(resourceValues);
+  if (v && typeof v === "object") return Object.fromEntries(Object.entries(v).map(([k, x]) => [k, resourceValues(x)]));
+  return v;
+}
+
+/** The dictionary of one of the fourteen standard fonts, WinAnsi-encoded. */
+export function stdFont(name) {
+  return { Type: "Font", Subtype: "Type1", BaseFont: name, Encoding: "WinAnsiEncoding" };
+}
+
+/** One byte per character: the low 8 bits of each UTF-16 code unit. */
+export function bytesOf(s) {
+  const text = String(s);
+  const out = new Uint8Array(text.length);
+  for (let i = 0; i < text.length; i++) out[i] = text.charCodeAt(i) & 0xff;
+  return out;
+}
+
+/** One byte array holding the pieces in order. */
+export function concatBytes(list) {
+  const out = new Uint8Array(list.reduce((n, b) => n + b.length, 0));
+  let at = 0;
+  for (const b of list) {
+    out.set(b, at);
+    at += b.length;
+  }
+  return out;
+}
+
+/**
+ * Runs one job of the PDF worker (tools/documents/_pdf-worker.js) in a module
+ * worker started for it and ended afterwards, so that its engine memory is
+ * returned. Used by `assembleInWorker`, `imagesInWorker` and `buildPdfInWorker`.
+ */
+export async function runInWorker(op, args, transfer = []) {
+  const address = import.meta.resolve("/tools/_pdf-worker?v=1");
+  const worker = IN_NODE
+    ? new (await import("node:worker_threads")).Worker(new URL(address))
+    : new Worker(address, { type: "module" });
+  try {
+    const reply = await new Promise((resolve, reject) => {
+      const onMessage = (message) => resolve(IN_NODE ? message : message.data);
+      if (IN_NODE) {
+        worker.once("message", onMessage);
+        worker.once("error", reject);
+      } else {
+        worker.addEventListener("message", onMessage, { once: true });
+        worker.addEventListener("error", (e) => reject(new PdfError(e.message ?? "worker failed")), { once: true });
+      }
+      worker.postMessage({ op, args }, transfer);
+    });
+    if (reply.error) throw new PdfError(reply.error.message, { code: reply.error.code, params: reply.error.params });
+    return reply.result;
+  } finally {
+    await worker.terminate();
+  }
+}
+
+const IN_NODE = typeof process !== "undefined" && process.versions?.node !== undefined;
+
+/**
+ * `assemble` in a module worker: `files` are the source files' bytes (copied
+ * to the worker), `plan` a list of { file (index in files), page }.
+ */
+export async function assembleInWorker(files, plan, info = {}) {
+  return runInWorker("assemble", { files, plan, info });
+}
+
+/** The images of `pages` of a file (default all), in a module worker; one list per page. */
+export async function imagesInWorker(file, pages = undefined) {
+  return runInWorker("images", { files: [file], pages });
 }
 
 /** Zero-based page indexes of a typed selection ("1-3, 5", "-", "4-"). */

@@ -1,33 +1,113 @@
-// The PDF engine's exports in the documents module, called by _pdfkit.
-// Loaded documents live behind numeric handles until orvane_pdf_free.
+// The PDF engine's exports in the documents module, called by _pdfkit and
+// _pdfpage. Loaded documents and open builds live behind numeric handles
+// until they are freed; a build keeps the documents it copies from alive.
+//
+// Binary results that carry a JSON header are framed as: u32 little-endian
+// length of the JSON, the JSON, then the bytes it points into.
+#include <cstring>
 #include <map>
 #include <memory>
 #include <nlohmann/json.hpp>
 
 #include "orvane/common/engine_result.h"
 #include "orvane/pdf/builder.h"
+#include "orvane/pdf/compose.h"
+#include "orvane/pdf/images.h"
 #include "orvane/pdf/info.h"
 #include "orvane/pdf/text.h"
 
 using orvane::engine::guarded;
 using orvane::engine::view;
+using nlohmann::json;
 namespace pdf = orvane::pdf;
 
 namespace {
 
-std::map<uint32_t, std::unique_ptr<pdf::PdfDoc>>& docs() {
-  static std::map<uint32_t, std::unique_ptr<pdf::PdfDoc>> all;
+std::map<uint32_t, std::shared_ptr<pdf::PdfDoc>>& docs() {
+  static std::map<uint32_t, std::shared_ptr<pdf::PdfDoc>> all;
   return all;
 }
-uint32_t nextHandle = 1;
 
-pdf::PdfDoc& docOf(uint32_t handle) {
+struct OpenBuildHandle {
+  std::vector<std::shared_ptr<pdf::PdfDoc>> sources;
+  pdf::OpenBuild build;
+};
+std::map<uint32_t, std::unique_ptr<OpenBuildHandle>>& builds() {
+  static std::map<uint32_t, std::unique_ptr<OpenBuildHandle>> all;
+  return all;
+}
+uint32_t nextHandle = 1;  // shared by documents and builds, so a mix-up never finds the wrong kind
+
+const std::shared_ptr<pdf::PdfDoc>& docOf(uint32_t handle) {
   auto it = docs().find(handle);
   if (it == docs().end()) throw std::invalid_argument("unknown PDF handle");
+  return it->second;
+}
+
+OpenBuildHandle& buildOf(uint32_t handle) {
+  auto it = builds().find(handle);
+  if (it == builds().end()) throw std::invalid_argument("unknown build handle");
   return *it->second;
 }
 
-std::string dump(const nlohmann::json& j) { return j.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace); }
+std::string dump(const json& j) { return j.dump(-1, ' ', false, json::error_handler_t::replace); }
+
+std::vector<uint8_t> framed(const std::string& header, size_t reserve = 0) {
+  std::vector<uint8_t> out(4);
+  auto n = static_cast<uint32_t>(header.size());
+  std::memcpy(out.data(), &n, 4);
+  out.reserve(4 + header.size() + reserve);
+  out.insert(out.end(), header.begin(), header.end());
+  return out;
+}
+
+// The pages of a plan, [[docHandle, pageIndex]...], as build entries.
+std::unique_ptr<OpenBuildHandle> openPlan(const json& plan) {
+  auto h = std::make_unique<OpenBuildHandle>();
+  std::vector<pdf::BuildEntry> entries;
+  for (const auto& p : plan) {
+    const auto& doc = docOf(p.at(0).get<uint32_t>());
+    auto index = p.at(1).get<size_t>();
+    if (index >= doc->pages().size()) throw std::invalid_argument("page out of range");
+    h->sources.push_back(doc);
+    entries.push_back({doc.get(), index, std::nullopt});
+  }
+  h->build = pdf::openBuild(entries);
+  return h;
+}
+
+// The file of an open build with `refs` as its pages, framed after its report.
+std::vector<uint8_t> assembled(pdf::OpenBuild& ob, const std::vector<pdf::Ref>& refs, const json& j) {
+  std::vector<std::pair<std::string, std::string>> info;
+  if (j.contains("info"))
+    for (const auto& [k, v] : j["info"].items()) info.emplace_back(k, v.get<std::string>());
+  pdf::Bytes file = pdf::assemble(*ob.builder, refs, info, j.value("id", std::string()));
+  auto out = framed(pdf::bilanStructure(ob.builder->report), file.size());
+  out.insert(out.end(), file.begin(), file.end());
+  return out;
+}
+
+// A value of an overlay's resources: a string is a name, { "$str": text } a
+// string, an object a dictionary.
+pdf::Value pdfValue(const json& j, int depth = 0) {
+  if (depth > pdf::kMaxNesting) return pdf::Value();
+  if (j.is_boolean()) return pdf::Value(j.get<bool>());
+  if (j.is_number()) return pdf::Value(j.get<double>());
+  if (j.is_string()) return pdf::name(j.get<std::string>());
+  if (j.is_array()) {
+    auto a = pdf::newArray();
+    for (const json& e : j) a->push_back(pdfValue(e, depth + 1));
+    return pdf::Value(a);
+  }
+  if (j.is_object()) {
+    if (j.size() == 1 && j.contains("$str") && j["$str"].is_string())
+      return pdf::Value(pdf::PStr::fromText(j["$str"].get<std::string>()));
+    auto d = pdf::newDict();
+    for (const auto& [k, v] : j.items()) d->set(k, pdfValue(v, depth + 1));
+    return pdf::Value(d);
+  }
+  return pdf::Value();
+}
 
 }  // namespace
 
@@ -35,8 +115,8 @@ std::string dump(const nlohmann::json& j) { return j.dump(-1, ' ', false, nlohma
 ORVANE_EXPORT OrvaneResult* orvane_pdf_load(const uint8_t* data, uint32_t length) {
   return guarded([&] {
     auto bytes = view(data, length);
-    auto doc = pdf::PdfDoc::load(pdf::Bytes(bytes.begin(), bytes.end()));
-    nlohmann::json j = nlohmann::json::parse(pdf::docInfoJson(*doc));
+    std::shared_ptr<pdf::PdfDoc> doc = pdf::PdfDoc::load(pdf::Bytes(bytes.begin(), bytes.end()));
+    json j = json::parse(pdf::docInfoJson(*doc));
     uint32_t h = nextHandle++;
     docs()[h] = std::move(doc);
     j["handle"] = h;
@@ -47,41 +127,154 @@ ORVANE_EXPORT OrvaneResult* orvane_pdf_load(const uint8_t* data, uint32_t length
 ORVANE_EXPORT OrvaneResult* orvane_pdf_free(uint32_t handle) {
   return guarded([&] {
     docs().erase(handle);
+    builds().erase(handle);
     return std::string();
   });
 }
 
 ORVANE_EXPORT OrvaneResult* orvane_pdf_text(uint32_t handle, uint32_t page) {
   return guarded([&] {
-    pdf::PdfDoc& doc = docOf(handle);
+    pdf::PdfDoc& doc = *docOf(handle);
     return pdf::extractPageText(doc, doc.pages().at(page));
   });
 }
 
-// plan: { "pages": [[handle, pageIndex]...], "info": { key: text } }.
-// Result: u32 little-endian length of the report JSON, the report, the file.
+// The images of a page, framed: [{ name, refNum, width, height, codec,
+// rgba, offset, length, error }] then their bytes. `rgba`: the bytes are
+// width × height × 4 pixels; otherwise, with codec DCTDecode, the JPEG as
+// stored; with another codec or an unsupported colour space, no bytes.
+ORVANE_EXPORT OrvaneResult* orvane_pdf_images(uint32_t handle, uint32_t page) {
+  return guarded([&] {
+    pdf::PdfDoc& doc = *docOf(handle);
+    json list = json::array();
+    std::vector<pdf::Bytes> pieces;
+    size_t offset = 0;
+    for (const pdf::PageImageRef& img : pdf::collectImages(doc, doc.pages().at(page))) {
+      json e = {{"name", img.name}, {"refNum", img.refNum ? json(*img.refNum) : json()}, {"codec", ""},
+                {"rgba", false}, {"offset", offset}, {"length", 0}};
+      const pdf::Dict& d = *img.stream->dict;
+      for (auto [key, abbrev] : {std::pair{"width", "Width"}, {"height", "Height"}}) {
+        pdf::Value v = doc.resolve(d.get(abbrev));
+        e[key] = v.isNum() ? v.num() : 0;
+      }
+      pdf::Bytes bytes;
+      try {
+        pdf::Decoded decoded = doc.decodeStream(*img.stream);
+        e["codec"] = decoded.codec;
+        if (decoded.codec == "DCTDecode" || decoded.codec == "DCT") {
+          bytes = std::move(decoded.data);
+        } else if (decoded.codec.empty()) {
+          if (auto rgba = pdf::samplesToRgba(doc, *img.stream, decoded.data)) {
+            e["rgba"] = true;
+            e["width"] = rgba->width;
+            e["height"] = rgba->height;
+            bytes = std::move(rgba->data);
+          }
+        }
+      } catch (const orvane::EngineError& err) {
+        e["error"] = err.what();
+      }
+      e["length"] = bytes.size();
+      offset += bytes.size();
+      list.push_back(std::move(e));
+      pieces.push_back(std::move(bytes));
+    }
+    auto out = framed(dump(list), offset);
+    for (const auto& p : pieces) out.insert(out.end(), p.begin(), p.end());
+    return out;
+  });
+}
+
+// plan: { "pages": [[handle, pageIndex]...], "info": { key: text }, "id" }.
+// Result: the report JSON framed before the file.
 ORVANE_EXPORT OrvaneResult* orvane_pdf_assemble(const uint8_t* plan, uint32_t length) {
   return guarded([&] {
-    nlohmann::json j = nlohmann::json::parse(view(plan, length));
-    std::vector<pdf::BuildEntry> entries;
-    for (const auto& p : j.at("pages")) {
-      pdf::PdfDoc& doc = docOf(p.at(0).get<uint32_t>());
-      auto index = p.at(1).get<size_t>();
-      if (index >= doc.pages().size()) throw std::invalid_argument("page out of range");
-      entries.push_back({&doc, index, std::nullopt});
+    json j = json::parse(view(plan, length));
+    auto h = openPlan(j.at("pages"));
+    return assembled(h->build, h->build.refs, j);
+  });
+}
+
+// plan: [[handle, pageIndex]...]; returns the open build's handle as text.
+ORVANE_EXPORT OrvaneResult* orvane_pdf_open_build(const uint8_t* plan, uint32_t length) {
+  return guarded([&] {
+    auto h = openPlan(json::parse(view(plan, length)));
+    uint32_t handle = nextHandle++;
+    builds()[handle] = std::move(h);
+    return std::to_string(handle);
+  });
+}
+
+// { page (index in the build), content, extra: { category: { alias: value } }, below }
+ORVANE_EXPORT OrvaneResult* orvane_pdf_build_overlay(uint32_t handle, const uint8_t* args, uint32_t length) {
+  return guarded([&] {
+    OpenBuildHandle& h = buildOf(handle);
+    json j = json::parse(view(args, length));
+    std::vector<std::pair<std::string, std::vector<std::pair<std::string, pdf::Value>>>> extra;
+    if (j.contains("extra") && j["extra"].is_object())
+      for (const auto& [category, aliases] : j["extra"].items()) {
+        extra.emplace_back(category, std::vector<std::pair<std::string, pdf::Value>>{});
+        for (const auto& [alias, value] : aliases.items()) extra.back().second.emplace_back(alias, pdfValue(value));
+      }
+    pdf::overlay(*h.build.builder, h.build.refs.at(j.at("page").get<size_t>()), j.value("content", std::string()),
+                 extra, j.value("below", false));
+    return std::string();
+  });
+}
+
+// { order: [index in the build...] (default: all, in order), info, id }.
+// The build is spent: its handle is released whatever happens.
+ORVANE_EXPORT OrvaneResult* orvane_pdf_build_assemble(uint32_t handle, const uint8_t* args, uint32_t length) {
+  return guarded([&] {
+    auto node = builds().extract(handle);
+    if (node.empty()) throw std::invalid_argument("unknown build handle");
+    pdf::OpenBuild& ob = node.mapped()->build;
+    json j = json::parse(view(args, length));
+    std::vector<pdf::Ref> refs = ob.refs;
+    if (j.contains("order")) {
+      refs.clear();
+      for (const auto& i : j["order"]) refs.push_back(ob.refs.at(i.get<size_t>()));
     }
-    std::vector<std::pair<std::string, std::string>> info;
-    if (j.contains("info"))
-      for (const auto& [k, v] : j["info"].items()) info.emplace_back(k, v.get<std::string>());
-    pdf::OpenBuild ob = pdf::openBuild(entries);
-    pdf::Bytes file = pdf::assemble(*ob.builder, ob.refs, info);
-    std::string report = pdf::bilanStructure(ob.builder->report);
-    std::vector<uint8_t> out(4);
-    auto n = static_cast<uint32_t>(report.size());
-    for (int k = 0; k < 4; ++k) out[k] = static_cast<uint8_t>(n >> (8 * k));
-    out.insert(out.end(), report.begin(), report.end());
-    out.insert(out.end(), file.begin(), file.end());
-    return out;
+    return assembled(ob, refs, j);
+  });
+}
+
+// JSON framed before the composed file's blobs: see buildDescribedPdf;
+// "blobs" lists the byte length of each piece, in order.
+ORVANE_EXPORT OrvaneResult* orvane_pdf_compose(const uint8_t* frame, uint32_t length) {
+  return guarded([&] {
+    if (length < 4) throw std::invalid_argument("malformed description frame");
+    uint32_t n;
+    std::memcpy(&n, frame, 4);
+    if (n > length - 4) throw std::invalid_argument("malformed description frame");
+    std::string_view text(reinterpret_cast<const char*>(frame) + 4, n);
+    std::vector<std::span<const uint8_t>> blobs;
+    uint64_t at = 4 + uint64_t{n};
+    for (const auto& size : json::parse(text).value("blobs", json::array())) {
+      uint64_t len = size.get<uint64_t>();
+      if (at + len > length) throw std::invalid_argument("malformed description frame");
+      blobs.emplace_back(frame + at, len);
+      at += len;
+    }
+    return pdf::buildDescribedPdf(text, blobs);
+  });
+}
+
+// items: [{ s, width, size, lead, font, bold }...] → [{ lines, size, lead, font, bold }...]
+ORVANE_EXPORT OrvaneResult* orvane_pdf_split_lines(const uint8_t* items, uint32_t length) {
+  return guarded([&] {
+    json out = json::array();
+    for (const json& item : json::parse(view(items, length))) {
+      pdf::TextOpt opt;
+      opt.size = item.value("size", opt.size);
+      opt.font = item.value("font", std::string());
+      opt.bold = item.value("bold", false);
+      if (item.contains("lead") && item["lead"].is_number()) opt.lead = item["lead"].get<double>();
+      double width = item.contains("width") && item["width"].is_number() ? item["width"].get<double>() : 0;
+      pdf::SplitLines sl = pdf::splitLines(item.value("s", std::string()), width, opt);
+      out.push_back({{"lines", sl.lines}, {"size", sl.size}, {"lead", sl.lead}, {"font", sl.font}, {"bold", sl.bold}});
+    }
+    return dump(out);
   });
 }
 

@@ -79,6 +79,8 @@ Bytes PdfBuilder::build(Ref root, std::optional<Ref> info, const std::string& gi
     }
   }
   std::string id = givenId;
+  if (!id.empty() && (id.size() != 32 || id.find_first_not_of("0123456789abcdef") != std::string::npos))
+    throw std::invalid_argument("document identifier must be 32 lowercase hex digits");
   if (id.empty()) {
     std::random_device rd;
     static const char* hex = "0123456789abcdef";

@@ -126,3 +126,22 @@ struct BuildOpts {
 Bytes buildPdf(const std::vector<Page>& pages, const BuildOpts& opts = {});
 
 }  // namespace orvane::pdf
+
+namespace orvane::pdf {
+
+// A document described in JSON, as the pages' composer module sends it in one
+// call, written by buildPdf:
+//   { "pages": [{ "w", "h", "images": [{ "blob", "pixelWidth", "pixelHeight" }],
+//                 "ops": [op...] }],
+//     "opts": { "title", "author", "subject", "pdfa3", "lang",
+//               "facturx": { "file", "profile" }, "now" (seconds), "id",
+//               "attachments": [{ "name", "blob", "mime", "desc", "relationship" }] } }
+// An op is a content line written as it stands (a string) or a drawing call:
+//   ["text", x, y, s, textOpt]   ["rect", x, y, w, h, shapeOpt]
+//   ["line", x1, y1, x2, y2, shapeOpt]   ["path", [[x, y]...], shapeOpt]
+//   ["roundRect", x, y, w, h, radius, shapeOpt]   ["image", imageIndex, x, y, w, h]
+// Options use the names of TextOpt and ShapeOpt. `blobs` are the binary
+// pieces (JPEG pictures, attachments) that "blob" numbers index.
+Bytes buildDescribedPdf(std::string_view json, const std::vector<std::span<const uint8_t>>& blobs);
+
+}  // namespace orvane::pdf

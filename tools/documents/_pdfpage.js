@@ -1,0 +1,266 @@
+// The page composer for the pages: new PDF documents page by page, with
+// coordinates from the top-left corner in points (y downwards) and the
+// standard fonts (WinAnsi text).
+//
+// A `Page` records its drawing calls as a description (`ops`); `buildPdf`
+// sends every page's description to the documents engine in one call, which
+// writes the content streams and the file (tools/documents/pdf, compose.h).
+// Only line breaking asks the engine as the layout goes (`splitLines`, and
+// one call per table for all its cells), because the y it returns decides
+// where the next block goes.
+import { bytesOf } from "/tools/_documents?v=1";
+import { loadEngine } from "/tools/_engine?v=1";
+import { fitsWinAnsi, PdfError, randomId, runInWorker, textWidth } from "/tools/_pdfkit?v=1";
+
+export { fitsWinAnsi, textWidth };
+
+const engine = await loadEngine("documents", PdfError);
+
+export const A4 = [595.28, 841.89];
+export const A4_PAYSAGE = [841.89, 595.28];
+
+/** Millimetres to points. */
+export function mm(v) {
+  return v * 2.8346456693;
+}
+
+/** "#rrggbb", "rrggbb" or "#rgb" as three components in 0–1; unreadable gives black. */
+export function rgb(hex) {
+  let h = String(hex ?? "").replace(/^#/, "");
+  if (h.length === 3) h = [...h].map((c) => c + c).join("");
+  h = h.slice(0, 6).padEnd(6, "0");
+  if (!/^[0-9a-fA-F]{6}$/.test(h)) return [0, 0, 0];
+  return [0, 2, 4].map((i) => parseInt(h.slice(i, i + 2), 16) / 255);
+}
+
+// The text options the engine reads (see TextOpt in compose.h).
+function textOpt(opt = {}) {
+  const o = {};
+  for (const key of ["size", "font", "bold", "color", "width", "align", "charSpace", "lead"]) {
+    if (opt[key] !== undefined && opt[key] !== null) o[key] = opt[key];
+  }
+  return o;
+}
+
+function shapeOpt(opt = {}) {
+  const o = {};
+  for (const key of ["fill", "stroke", "color", "lw", "dash"]) {
+    if (opt[key] !== undefined && opt[key] !== null && opt[key] !== "") o[key] = opt[key];
+  }
+  return o;
+}
+
+function splitRequest(s, width, opt = {}) {
+  const o = textOpt(opt);
+  return { s: String(s ?? ""), width, size: o.size, lead: o.lead, font: o.font, bold: o.bold };
+}
+
+/**
+ * `s` broken into lines of at most `width` points: { lines, size, lead,
+ * font, bold }. Breaks only at ordinary whitespace (no-break spaces keep
+ * their neighbours together); a word wider than `width` stays whole.
+ */
+export function splitLines(s, width, opt = {}) {
+  return engine.callJson("orvane_pdf_split_lines", [splitRequest(s, width, opt)])[0];
+}
+
+/**
+ * A page of `size` ([width, height] in points, default A4). Drawing calls
+ * return the page. `ops` holds the calls in order; a string pushed into it is
+ * written to the content stream as it stands.
+ */
+export class Page {
+  constructor(size = A4) {
+    this.w = size[0];
+    this.h = size[1];
+    this.ops = [];
+    this.images = [];
+  }
+
+  /** One line of text; opt: size, font, bold, color, width, align, charSpace. */
+  text(x, y, s, opt = {}) {
+    const t = String(s ?? "");
+    if (t !== "") this.ops.push(["text", x, y, t, textOpt(opt)]);
+    return this;
+  }
+
+  /** A paragraph broken into lines of at most `width`; returns the y reached. */
+  wrap(x, y, width, s, opt = {}) {
+    return drawLines(this, x, y, width, splitLines(s, width, opt), opt);
+  }
+
+  /** The height `wrap` would take, drawing nothing. */
+  measure(width, s, opt = {}) {
+    const split = splitLines(s, width, opt);
+    return split.lines.length * split.lead;
+  }
+
+  /** opt: fill, stroke (colours), lw (default 0.7). */
+  rect(x, y, w, h, opt = {}) {
+    this.ops.push(["rect", x, y, w, h, shapeOpt(opt)]);
+    return this;
+  }
+
+  /** opt: color, lw, dash. */
+  line(x1, y1, x2, y2, opt = {}) {
+    this.ops.push(["line", x1, y1, x2, y2, shapeOpt(opt)]);
+    return this;
+  }
+
+  /** A polyline through [x, y] points; opt: color, lw. */
+  path(points, opt = {}) {
+    if (points?.length) this.ops.push(["path", points.map(([x, y]) => [x, y]), shapeOpt(opt)]);
+    return this;
+  }
+
+  /** opt: fill, stroke, lw (default 0.8). */
+  roundRect(x, y, w, h, radius, opt = {}) {
+    this.ops.push(["roundRect", x, y, w, h, radius, shapeOpt(opt)]);
+    return this;
+  }
+
+  /** JPEG bytes placed as they are in the box (x, y, w, h). */
+  imageJpeg(bytes, pixelWidth, pixelHeight, x, y, w, h) {
+    if (!bytes?.length || !(pixelWidth > 0) || !(pixelHeight > 0) || !(w > 0) || !(h > 0)) return this;
+    this.images.push({ name: `Im${this.images.length + 1}`, bytes, pixelWidth, pixelHeight });
+    this.ops.push(["image", this.images.length - 1, x, y, w, h]);
+    return this;
+  }
+}
+
+// The lines of a split drawn one below the other from y; returns the y reached.
+function drawLines(page, x, y, width, split, opt) {
+  const o = { ...opt, width };
+  for (const line of split.lines) {
+    page.text(x, y, line, o);
+    y += split.lead;
+  }
+  return y;
+}
+
+/**
+ * A paragraph that opens new pages as needed. ctx: { pages, page, y, x,
+ * width, bottom, nouvellePage } (nouvellePage appends a page to pages and
+ * returns the y to start at). opt as for `text`, plus `veuve` (lines kept
+ * together at the paragraph's start, default 2). Returns { page, y }.
+ */
+export function flowText(ctx, s, opt = {}) {
+  const split = splitLines(s, ctx.width, opt);
+  const veuve = Math.max(opt.veuve ?? 2, 1);
+  split.lines.forEach((line, i) => {
+    const need = i === 0 ? split.lead * Math.min(split.lines.length, veuve) : split.lead;
+    if (ctx.y + need > ctx.bottom) {
+      ctx.y = ctx.nouvellePage();
+      ctx.page = ctx.pages[ctx.pages.length - 1];
+    }
+    ctx.page.text(ctx.x, ctx.y, line, { ...opt, width: ctx.width });
+    ctx.y += split.lead;
+  });
+  return { page: ctx.page, y: ctx.y };
+}
+
+/**
+ * A paginated table drawn on the last of `pages`. opt: columns ({ label, w,
+ * align }), rows, x, y, width, size (9.5), rowPad (6), headerFill, newPage,
+ * bottom, onNewPage (given the new page, returns the y to resume at;
+ * default 60). Rows are never split. Returns { page, y } after the last row.
+ */
+export function drawTable(pages, opt) {
+  const { columns, rows = [], x = 40, width = 515, size = 9.5, rowPad = 6, headerFill = "#eef2f7", bottom = 800 } = opt;
+  let y = opt.y ?? 60;
+  const total = columns.reduce((sum, c) => sum + (c.w ?? 1), 0);
+  const ws = columns.map((c) => (total > 0 ? (width * (c.w ?? 1)) / total : 0));
+  const xs = ws.map((_, i) => x + ws.slice(0, i).reduce((a, b) => a + b, 0));
+  const header = (page) => {
+    page.rect(x, y, width, size + 2 * rowPad, { fill: headerFill });
+    columns.forEach((c, i) => {
+      page.text(xs[i] + 6, y + rowPad + 1, c.label, { size, bold: true, width: ws[i] - 12, align: c.align ?? "left" });
+    });
+    y += size + 2 * rowPad;
+  };
+  // Every cell's lines in one call.
+  const cellText = (row, i) => (row[i] === undefined || row[i] === null ? "" : String(row[i]));
+  const requests = [];
+  for (const row of rows) columns.forEach((_, i) => requests.push(splitRequest(cellText(row, i), ws[i] - 12, { size })));
+  const splits = requests.length ? engine.callJson("orvane_pdf_split_lines", requests) : [];
+  let page = pages[pages.length - 1];
+  header(page);
+  rows.forEach((_, r) => {
+    const cells = splits.slice(r * columns.length, (r + 1) * columns.length);
+    const height = Math.max(size + 2 * rowPad, ...cells.map((c) => c.lines.length * c.lead + 2 * rowPad));
+    if (y + height > bottom && opt.newPage) {
+      page = opt.newPage();
+      pages.push(page);
+      y = opt.onNewPage ? opt.onNewPage(page) : 60;
+      header(page);
+    }
+    cells.forEach((split, i) => {
+      drawLines(page, xs[i] + 6, y + rowPad, ws[i] - 12, split, { size, align: columns[i].align ?? "left" });
+    });
+    y += height;
+    page.line(x, y, x + width, y, { lw: 0.5, color: "#e3e8ef" });
+  });
+  return { page, y };
+}
+
+/**
+ * The description `buildPdf` sends to the engine, as one frame: u32 length,
+ * the JSON of the pages and options (see buildDescribedPdf in compose.h),
+ * then the pictures' and attachments' bytes.
+ */
+export function describe(pages, opts = {}) {
+  const blobs = [];
+  const blob = (data) => blobs.push(bytesOf(data)) - 1;
+  const description = {
+    pages: pages.map((p) => ({
+      w: p.w,
+      h: p.h,
+      images: p.images.map((img) => ({ blob: blob(img.bytes), pixelWidth: img.pixelWidth, pixelHeight: img.pixelHeight })),
+      ops: p.ops,
+    })),
+    opts: {
+      title: opts.title, author: opts.author, subject: opts.subject, pdfa3: opts.pdfa3 === true, lang: opts.lang,
+      facturx: opts.facturx,
+      attachments: (opts.attachments ?? []).map((a) => ({
+        name: a.name, blob: blob(a.data ?? ""), mime: a.mime, desc: a.desc, relationship: a.relationship,
+      })),
+      // The engine reads no clock and no random source.
+      now: Math.floor(Date.now() / 1000),
+      id: randomId(),
+    },
+  };
+  description.blobs = blobs.map((b) => b.length);
+  const header = new TextEncoder().encode(JSON.stringify(description));
+  const frame = new Uint8Array(4 + header.length + description.blobs.reduce((a, b) => a + b, 0));
+  new DataView(frame.buffer).setUint32(0, header.length, true);
+  frame.set(header, 4);
+  let at = 4 + header.length;
+  for (const b of blobs) {
+    frame.set(b, at);
+    at += b.length;
+  }
+  return frame;
+}
+
+/**
+ * The finished file's bytes (asynchronous). opts: title, author, subject,
+ * attachments ({ name, data (text or bytes), mime, desc, relationship }),
+ * pdfa3, lang, facturx ({ file, profile }).
+ */
+export async function buildPdf(pages, opts = {}) {
+  return composeFrame(describe(pages, opts));
+}
+
+/** Composes a described document (see `describe`): the file's bytes. */
+export function composeFrame(frame) {
+  return engine.callBytes("orvane_pdf_compose", frame);
+}
+
+/**
+ * `buildPdf` in a module worker of its own, which is ended afterwards so that
+ * its memory is returned: for long documents.
+ */
+export async function buildPdfInWorker(pages, opts = {}) {
+  const frame = describe(pages, opts);
+  return runInWorker("compose", { frame }, [frame.buffer]);
+}
