@@ -10,9 +10,9 @@ export const REPO = resolve(dirname(fileURLToPath(import.meta.url)), "../..");
 export const WASM_DIR = process.env.ORVANE_WASM_DIR ?? join(REPO, "build-wasm");
 export const BUILD_DIR = process.env.ORVANE_BUILD_DIR ?? join(REPO, "build");
 
-// Directories whose .js files are published as /tools/<name>.
+// Directories whose .js files are published as /tools/<name> (as the site builder does).
 function moduleDirectories() {
-  const dirs = [join(REPO, "site/frame")];
+  const dirs = [join(REPO, "site/frame"), join(REPO, "account/page")];
   const tools = join(REPO, "tools");
   for (const entry of readdirSync(tools, { withFileTypes: true })) {
     if (entry.isDirectory()) dirs.push(join(tools, entry.name));

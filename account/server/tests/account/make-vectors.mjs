@@ -79,6 +79,41 @@ const accountId = id("acc", 40), challengeId = id("chl", 50), deviceId = id("dev
 const challengeValue = b64u(fixed(32, 80));
 const proofText = JSON.stringify(["orvane-recovery-v1", accountId, challengeId, challengeValue, newDeviceId, newDevice.publicJwk.x]);
 const recoverySignature = b64u(await sign(recovery.privateJwk, proofText));
+// The workspace key wrapped for a device (local only): HMAC-SHA-256 of
+// "orvane-device-wrap-v2" NUL accountId NUL deviceId under the private key's
+// d, used as an AES-256-GCM key over the workspace key's JWK.
+const workspaceKeyJwk = { kty: "oct", k: b64u(workspaceKey), alg: "A256GCM", ext: true, key_ops: ["encrypt", "decrypt"] };
+async function sealUnder(rawKey, nonceBytes, text) {
+  const key = await subtle.importKey("raw", rawKey, { name: "AES-GCM" }, false, ["encrypt"]);
+  return b64u(await subtle.encrypt({ name: "AES-GCM", iv: nonceBytes, tagLength: 128 }, key, new TextEncoder().encode(text)));
+}
+const wrapContext = `${accountId}\u0000${deviceId}`;
+const hmacKey = await subtle.importKey("raw", Buffer.from(device.privateJwk.d, "base64url"), { name: "HMAC", hash: "SHA-256" }, false, ["sign"]);
+const wrappingKey = new Uint8Array(await subtle.sign("HMAC", hmacKey, new TextEncoder().encode(`orvane-device-wrap-v2\u0000${wrapContext}`)));
+const wrapNonce = fixed(12, 120);
+const wrappedKey = {
+  devicePrivateKeyJwk: device.privateJwk, accountId, deviceId, wrappingKeyHex: hex(wrappingKey), workspaceKeyJwk,
+  wrapped: { version: 2, algorithm: "A256GCM", nonce: b64u(wrapNonce), ciphertext: await sealUnder(wrappingKey, wrapNonce, JSON.stringify(workspaceKeyJwk)) },
+};
+// The recovery kit and its code (the 32-byte secret in Base64url).
+const secret = fixed(32, 150);
+const kitNonce = fixed(12, 140);
+const bundle = { format: "orvane-recovery-bundle-v1", accountId, keyId, recoveryPrivateKeyJwk: recovery.privateJwk, workspaceKeyJwk };
+const kit = { format: "orvane-recovery-kit-v1", algorithm: "A256GCM", nonce: b64u(kitNonce), ciphertext: await sealUnder(secret, kitNonce, JSON.stringify(bundle)) };
+const otherBundle = (change) => sealUnder(secret, kitNonce, JSON.stringify({ ...bundle, ...change }));
+const recoveryKit = {
+  kit, code: b64u(secret), bundle,
+  refused: [
+    { reason: "bundle of another format", kit: { ...kit, ciphertext: await otherBundle({ format: "orvane-recovery-bundle-v2" }) }, code: b64u(secret) },
+    { reason: "bundle without keyId", kit: { ...kit, ciphertext: await otherBundle({ keyId: "" }) }, code: b64u(secret) },
+    { reason: "kit of another format", kit: { ...kit, format: "orvane-recovery-kit-v2" }, code: b64u(secret) },
+    { reason: "kit of another algorithm", kit: { ...kit, algorithm: "A128GCM" }, code: b64u(secret) },
+    { reason: "code of 42 characters", kit, code: b64u(secret).slice(0, 42) },
+    { reason: "code of 44 characters", kit, code: b64u(secret) + "A" },
+    { reason: "code with a plus sign", kit, code: "+" + b64u(secret).slice(1) },
+    { reason: "another code", kit, code: b64u(fixed(32, 151)) },
+  ],
+};
 const altered = ["orvane-recovery-v2", accountId, challengeId, challengeValue, newDeviceId, newDevice.publicJwk.x];
 
 const vectors = {
@@ -117,6 +152,8 @@ const vectors = {
   envelopes: { valid: [{ envelope, record }], invalid: invalidEnvelopes },
   files,
   session: { publicKeyJwk: device.publicJwk, value: challengeValue, signature: b64u(await sign(device.privateJwk, challengeValue)), deviceId },
+  wrappedKey,
+  recoveryKit,
   recovery: {
     accountId, challengeId, value: challengeValue, deviceId: newDeviceId, x: newDevice.publicJwk.x,
     text: proofText,
