@@ -1,5 +1,5 @@
 // An independent check of the shared vectors with node's Web Crypto: the
-// same file the server's C++ tests read (and, later, the page's code).
+// same file the server's C++ tests read and the account page's code checks.
 import { test } from "node:test";
 import assert from "node:assert/strict";
 import fs from "node:fs";
@@ -80,4 +80,24 @@ test("session and recovery proofs", async () => {
   assert.equal(r.text, JSON.stringify(["orvane-recovery-v1", r.accountId, r.challengeId, r.value, r.deviceId, r.x]));
   assert.ok(await verify(r.recoveryPublicKeyJwk, r.text, r.signature));
   for (const c of r.refused) assert.equal(await verify(r.recoveryPublicKeyJwk, c.text, c.signature), false, c.reason);
+});
+
+test("the wrapped workspace key and the recovery kit open with the vectors' device key, context and code", async () => {
+  const w = v.wrappedKey;
+  const hmac = await subtle.importKey("raw", decodeStrict(w.devicePrivateKeyJwk.d), { name: "HMAC", hash: "SHA-256" }, false, ["sign"]);
+  const derived = new Uint8Array(await subtle.sign("HMAC", hmac, new TextEncoder().encode(`orvane-device-wrap-v2\0${w.accountId}\0${w.deviceId}`)));
+  assert.equal(Buffer.from(derived).toString("hex"), w.wrappingKeyHex);
+  const open = async (raw, { nonce, ciphertext }) => {
+    const key = await subtle.importKey("raw", raw, { name: "AES-GCM" }, false, ["decrypt"]);
+    return JSON.parse(new TextDecoder().decode(await subtle.decrypt({ name: "AES-GCM", iv: decodeStrict(nonce) }, key, decodeStrict(ciphertext))));
+  };
+  const jwk = await open(derived, w.wrapped);
+  assert.deepEqual(jwk, w.workspaceKeyJwk);
+  assert.equal(Buffer.from(jwk.k, "base64url").toString("hex"), v.workspaceKeyHex);
+  const bundle = await open(decodeStrict(v.recoveryKit.code), v.recoveryKit.kit);
+  assert.deepEqual(bundle, v.recoveryKit.bundle);
+  assert.equal(v.recoveryKit.code.length, 43);
+  // The bundle's recovery key is the one whose public half signs the recovery proof.
+  const { d: _d, ...publicJwk } = bundle.recoveryPrivateKeyJwk;
+  assert.equal(publicJwk.x, v.recovery.recoveryPublicKeyJwk.x);
 });
