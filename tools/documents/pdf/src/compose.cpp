@@ -370,6 +370,21 @@ Bytes buildPdf(const std::vector<Page>& pages, const BuildOpts& opts) {
   cat->set("Type", name("Catalog"));
   cat->set("Pages", Value(tree));
   if (!opts.attachments.empty()) {
+    // A name tree's keys are sorted (readers search it by halves), and all
+    // written alike: when one needs UTF-16, all are, so that the bytes sort
+    // as the texts do. `AF` keeps the order given.
+    std::vector<std::pair<std::string, Ref>> named;
+    bool wide = std::any_of(opts.attachments.begin(), opts.attachments.end(),
+                            [](const Attachment& a) { return PStr::fromText(a.name).bytes.starts_with("\xFE\xFF"); });
+    auto key = [&](const std::string& text) {
+      PStr k = PStr::fromText(text);
+      if (wide && !k.bytes.starts_with("\xFE\xFF")) {
+        std::string units = "\xFE\xFF";
+        for (char c : k.bytes) units += {'\0', c};
+        k.bytes = units;
+      }
+      return k;
+    };
     auto names = newArray(), af = newArray();
     for (const Attachment& a : opts.attachments) {
       auto ed = newDict();
@@ -391,9 +406,13 @@ Bytes buildPdf(const std::vector<Page>& pages, const BuildOpts& opts) {
       ef->set("UF", Value(file));
       spec->set("EF", Value(ef));
       Ref specRef = b.add(Value(spec));
-      names->push_back(Value(PStr::fromText(a.name)));
-      names->push_back(Value(specRef));
+      named.emplace_back(a.name, specRef);
       af->push_back(Value(specRef));
+    }
+    std::stable_sort(named.begin(), named.end(), [](const auto& x, const auto& y) { return x.first < y.first; });
+    for (auto& [text, specRef] : named) {
+      names->push_back(Value(key(text)));
+      names->push_back(Value(specRef));
     }
     auto ef = newDict();
     ef->set("Names", Value(names));

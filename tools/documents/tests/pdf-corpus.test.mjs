@@ -1,0 +1,152 @@
+// The PDF corpus of tests/fixtures/pdf (Ghostscript, qpdf, cairo, img2pdf,
+// LibreOffice) through the wasm build: page counts, sizes and rotations
+// against pdfinfo, words against pdftotext, assemblies against qpdf --check,
+// and the LibreOffice document's form fields, page labels, bookmarks and
+// links compared with qpdf --json before and after an assembly.
+import assert from "node:assert/strict";
+import { execFileSync } from "node:child_process";
+import { mkdtempSync, readFileSync, writeFileSync } from "node:fs";
+import { tmpdir } from "node:os";
+import { join } from "node:path";
+import { test } from "node:test";
+import { fileURLToPath } from "node:url";
+
+import { assemble, assembleInWorker, loadPdf, openBuild, PStr, stdFont } from "/tools/_pdfkit?v=1";
+
+const dir = mkdtempSync(join(tmpdir(), "orvane-pdf-corpus-"));
+execFileSync("sh", [fileURLToPath(new URL("../../../tests/fixtures/pdf/make.sh", import.meta.url)), dir]);
+const file = (name) => join(dir, name);
+const read = (name) => new Uint8Array(readFileSync(file(name)));
+const run = (cmd, args) => execFileSync(cmd, args, { encoding: "utf8", stdio: ["ignore", "pipe", "pipe"] });
+
+let written = 0;
+function save(bytes) {
+  const path = file(`out-${++written}.pdf`);
+  writeFileSync(path, bytes);
+  return path;
+}
+function qpdfCheck(path) {
+  assert.match(run("qpdf", ["--check", path]), /No syntax or stream encoding errors found/);
+}
+const qpdfJson = (path, ...keys) => JSON.parse(run("qpdf", ["--json", ...keys.map((k) => `--json-key=${k}`), path]));
+// Words as multisets. A space before punctuation is dropped: where a producer
+// ends a text block between a word and its full stop (LibreOffice after a
+// link), the extraction puts a space at the junction as it does between
+// words written one block each.
+const words = (text) => text.replace(/\s+([.,;:!?])/g, "$1").split(/\s+/).filter(Boolean).sort();
+
+test("page counts, sizes, rotations and words match poppler", async () => {
+  // Damaged files are compared with the file they were made from.
+  const cases = {
+    "gs.pdf": "gs.pdf", "objstm.pdf": "objstm.pdf", "linear.pdf": "linear.pdf", "rotated.pdf": "rotated.pdf",
+    "twice.pdf": "twice.pdf", "cairo.pdf": "cairo.pdf", "image.pdf": "image.pdf", "libreoffice.pdf": "libreoffice.pdf",
+    "labelled.pdf": "labelled.pdf", "junk500.pdf": "gs.pdf", "notable.pdf": "qdf.pdf", "badstartxref.pdf": "qdf.pdf",
+  };
+  for (const [name, reference] of Object.entries(cases)) {
+    const doc = await loadPdf(read(name));
+    const info = run("pdfinfo", ["-f", "1", "-l", "1000", file(reference)]);
+    assert.equal(doc.pageCount, Number(/Pages: +(\d+)/.exec(info)[1]), name);
+    for (const [, page, w, h] of info.matchAll(/Page +(\d+) size: ([\d.]+) x ([\d.]+) pts/g)) {
+      const size = doc.pages[page - 1];
+      assert.ok(Math.abs(size.rawW - w) < 0.01 && Math.abs(size.rawH - h) < 0.01, `${name} page ${page}`);
+    }
+    for (const [, page, rot] of info.matchAll(/Page +(\d+) rot: +(\d+)/g)) assert.equal(doc.pages[page - 1].rot, Number(rot));
+    for (let i = 0; i < doc.pageCount; i++) {
+      const theirs = run("pdftotext", ["-q", "-f", `${i + 1}`, "-l", `${i + 1}`, file(reference), "-"]);
+      assert.deepEqual(words(doc.text(i)), words(theirs), `${name} page ${i + 1}`);
+    }
+    if (name === "notable.pdf" || name === "badstartxref.pdf") assert.ok(doc.recovered, name);
+    doc.free();
+  }
+});
+
+test("merged, intact and reduced assemblies pass qpdf --check", async () => {
+  const docs = await Promise.all(["gs.pdf", "objstm.pdf", "cairo.pdf", "image.pdf", "libreoffice.pdf"].map((n) => loadPdf(read(n))));
+  const all = docs.flatMap((doc) => doc.pages.map((_, page) => ({ doc, page })));
+  for (const plan of [all, all.slice(0, 3), [all[2], all[0]]]) {
+    const { bytes } = await assemble(plan, { Title: "Essai à l'été" });
+    const path = save(bytes);
+    qpdfCheck(path);
+    assert.match(run("pdfinfo", [path]), new RegExp(`Pages: +${plan.length}\\n`));
+  }
+  for (const doc of docs) doc.free();
+});
+
+// What qpdf --json says of the structure that must survive a copy.
+const outline = (o) => ({ title: o.title, page: o.destpageposfrom1, kids: o.kids.map(outline) });
+function structure(path) {
+  const j = qpdfJson(path, "acroform", "pagelabels", "outlines");
+  return {
+    fields: j.acroform.fields.map((f) => ({
+      name: f.fullname, type: f.fieldtype, radio: f.isradiobutton, checkbox: f.ischeckbox, grouped: f.parent !== null,
+      page: f.pageposfrom1, value: f.value,
+    })),
+    labels: j.pagelabels,
+    outlines: j.outlines.map(outline),
+  };
+}
+
+// The page objects of a file, and the page each link annotation points to.
+function pagesAndLinks(path) {
+  const objects = qpdfJson(path, "qpdf").qpdf[1];
+  const pages = Object.keys(objects).filter((k) => objects[k].value?.["/Type"] === "/Page");
+  const links = Object.values(objects).filter((o) => o.value?.["/Subtype"] === "/Link").map((o) => o.value["/Dest"]?.[0] ?? null);
+  return { pages, links };
+}
+
+test("an intact copy of LibreOffice's file keeps its form fields, page labels and bookmarks", async () => {
+  const source = file("labelled.pdf");
+  const before = structure(source);
+  // The fixture has what this test is about: a radio group of two and a checkbox.
+  assert.deepEqual(before.fields.map((f) => [f.name, f.radio, f.checkbox, f.grouped]),
+    [["choix", true, false, true], ["choix", true, false, true], ["accord", false, true, false]]);
+  assert.equal(before.labels.length, 2);
+  assert.deepEqual(before.outlines.map((o) => o.title), ["Introduction", "Chapitre deux", "Chapitre trois"]);
+
+  const doc = await loadPdf(read("labelled.pdf"));
+  const { bytes, report } = await assemble(doc.pages.map((_, page) => ({ doc, page })));
+  const path = save(bytes);
+  qpdfCheck(path);
+  assert.deepEqual(structure(path), before);
+  assert.ok(report.repris.includes("champs de formulaire") && report.repris.includes("numérotation apparente des pages"));
+  assert.equal(report.signetsConserves, report.signets);
+  // The same job in the module worker gives the same structure.
+  const inWorker = await assembleInWorker([read("labelled.pdf")], doc.pages.map((_, page) => ({ file: 0, page })));
+  assert.deepEqual(structure(save(inWorker.bytes)), before);
+  doc.free();
+});
+
+test("a reduced copy reports what it dropped, and links to the removed page do not bring it back", async () => {
+  const doc = await loadPdf(read("labelled.pdf"));
+  const { bytes, report } = await assemble([{ doc, page: 0 }, { doc, page: 2 }]);
+  const path = save(bytes);
+  qpdfCheck(path);
+  assert.ok(report.perdus.includes("champs de formulaire"));
+  assert.ok(report.perdus.includes("numérotation apparente des pages"));
+  assert.deepEqual(report.signetsPerdus, ["Chapitre deux"]);
+  assert.deepEqual(qpdfJson(path, "outlines").outlines.map(outline),
+    [{ title: "Introduction", page: 1, kids: [{ title: "Contexte", page: 1, kids: [] }] }, { title: "Chapitre trois", page: 2, kids: [] }]);
+  const source = pagesAndLinks(file("labelled.pdf"));
+  assert.ok(source.links.filter((to) => to !== null).length >= 2); // the links aimed at page 2
+  const out = pagesAndLinks(path);
+  assert.equal(out.pages.length, 2);
+  for (const to of out.links) assert.ok(to === null || out.pages.includes(to), `link to ${to}`);
+  doc.free();
+});
+
+test("an open build draws over its pages before assembling them", async () => {
+  const doc = await loadPdf(read("gs.pdf"));
+  const build = openBuild([{ doc, page: 2 }, { doc, page: 0 }]);
+  build.overlay(1, "q BT /OrvF 12 Tf 20 20 Td (Tampon ajoute) Tj ET Q", { Font: { OrvF: stdFont("Helvetica") },
+    ExtGState: { OrvG: { Type: "ExtGState", ca: 0.5, Note: new PStr("été") } } });
+  const { bytes } = build.assemble({}, [1, 0]);
+  assert.throws(() => build.overlay(0, ""), { name: "PdfError" });
+  const path = save(bytes);
+  qpdfCheck(path);
+  const text = run("pdftotext", ["-q", "-f", "1", "-l", "1", path, "-"]);
+  assert.match(text, /Bonjour le monde/);
+  assert.match(text, /Tampon ajoute/);
+  assert.match(run("pdftotext", ["-q", "-f", "2", "-l", "2", path, "-"]), /Troisieme page/);
+  openBuild([{ doc, page: 0 }]).free();
+  doc.free();
+});
