@@ -1,14 +1,41 @@
 // The documents engine, loaded once for every module of the page that
 // handles archives, XML, CSV or compressed streams, and its error kind.
 import { EngineError, loadEngine } from "/tools/_engine?v=1";
+import { fill, message as kitMessage, tr } from "/tools/_ui?v=1";
+
+// The dictionary section of OoxmlError's messages and of the names the Office
+// writers give: _ooxml's labels, whose French table is in _ooxml.js.
+const LABELS_SECTION = "_ooxml";
 
 /**
- * The error kind of the archive, XML and CSV functions. `code` is stable and
- * is also the dictionary key of the message (zipTooSmall, notZip,
- * zip64Unsupported, archiveEntryUnreadable, compressionUnsupported,
- * emptyArchive, zipTooLarge); `params` fills its {names}.
+ * The page's wording of one of _ooxml's labels, or undefined when the
+ * dictionary has none (the caller then keeps its French): the current tool's
+ * section first (a tool may reword what a base module says), then _ooxml's.
+ * Read at each call: a workbench switch changes the current tool.
  */
-export class OoxmlError extends EngineError {}
+export function ooxmlLabel(key) {
+  const tool = globalThis.document?.getElementById?.("tool")?.getAttribute("data-impl");
+  for (const section of tool ? [tool, LABELS_SECTION] : [LABELS_SECTION]) {
+    const T = tr(section);
+    if (Object.hasOwn(T, key)) return T[key];
+  }
+  return undefined;
+}
+
+/**
+ * The error kind of the archive, XML, CSV and Office functions. `code` is
+ * stable and is also the dictionary key of the message (zipTooSmall, notZip,
+ * notWorkbook …, in _ooxml's labels); `params` fills its {names}. `message`
+ * is in the page's language: the dictionary's wording, else the engine's
+ * French sentence.
+ */
+export class OoxmlError extends EngineError {
+  constructor(message, options) {
+    super(message, options);
+    const translated = this.code === "internal" ? kitMessage("processingError") : ooxmlLabel(this.code);
+    if (typeof translated === "string") this.message = fill(translated, this.params);
+  }
+}
 
 export const documents = await loadEngine("documents", OoxmlError);
 

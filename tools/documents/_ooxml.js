@@ -1,9 +1,63 @@
 // Office packages' containers and markup: the ZIP writer and reader, the XML
 // tokenizer and escaping, and CSV. The Office documents themselves are added
 // beside these functions.
-import { bytesOf, documents, entryFrame, ZIP_WRITE } from "/tools/_documents?v=1";
+import { bytesOf, documents, entryFrame, ooxmlLabel, ZIP_WRITE } from "/tools/_documents?v=1";
 
 export { OoxmlError } from "/tools/_documents?v=1";
+
+/**
+ * The French texts of OoxmlError's messages (by error code, the same sentences
+ * as the engine's), of the names the writers give and of the missing-features
+ * report (templates the engine fills). Other languages come from the page's
+ * dictionary (see ooxmlLabel).
+ */
+export const FR = /* libellés */ {
+  "zipTooSmall": "Ce fichier est trop petit pour être une archive.",
+  "notZip": "Ce fichier n'est pas une archive ZIP (donc ni .xlsx, ni .docx, ni .pptx).",
+  "zip64Unsupported": "Archive ZIP64 non prise en charge.",
+  "archiveEntryUnreadable": "Contenu illisible dans l'archive : {name}",
+  "compressionUnsupported": "Compression non prise en charge (méthode {method}) pour {name}.",
+  "emptyArchive": "Archive vide ou illisible.",
+  "zipTooLarge": "Archive trop grande : le format ZIP est limité à 65 535 fichiers, à des noms de 65 535 octets et à 4 Go par fichier comme pour l'ensemble.",
+  "notWorkbook": "Ce fichier n'est pas un classeur .xlsx (partie xl/workbook.xml absente).",
+  "noReadableSheet": "Aucune feuille lisible dans ce classeur.",
+  "notDocument": "Ce fichier n'est pas un document .docx (partie word/document.xml absente).",
+  "out-of-memory": "Mémoire insuffisante pour ce traitement : essayez avec un fichier plus petit.",
+  "defaultSheet": "Feuille{index}",
+  "defaultSlide": "Diapositive {index}",
+  "blankLayout": "Vierge",
+  "textBoxName": "Zone {index}",
+  "pendingRevisionOne": "une révision en attente",
+  "pendingRevisionMany": "{count} révisions en attente",
+  "comments": "des commentaires",
+  "footnotes": "des notes de bas de page",
+  "endnotes": "des notes de fin",
+  "headers": "des en-têtes",
+  "footers": "des pieds de page",
+  "embeddedImageOne": "une image",
+  "embeddedImageMany": "{count} images",
+  "links": "des liens",
+  "formFields": "des champs de formulaire",
+  "chartOne": "un graphique",
+  "chartMany": "{count} graphiques",
+  "embeddedObjects": "des objets incorporés",
+  "diagrams": "des diagrammes",
+  "textBoxes": "des zones de texte ou des formes",
+  "equations": "des équations",
+  "layoutSections": "plusieurs sections de mise en page",
+  "missingDocumentFeatures": "Ce document contient {items}. Cet éditeur reprend le texte et sa structure : ce qui précède ne sera pas dans le fichier que vous téléchargerez. Gardez l'original."
+};
+
+// The page's wording of `keys` ({placeholders} left for the engine to fill).
+function labels(keys) {
+  return Object.fromEntries(keys.map((key) => [key, ooxmlLabel(key) ?? FR[key]]));
+}
+
+const PHRASE_KEYS = [
+  "pendingRevisionOne", "pendingRevisionMany", "comments", "footnotes", "endnotes", "headers", "footers",
+  "embeddedImageOne", "embeddedImageMany", "links", "formFields", "chartOne", "chartMany", "embeddedObjects",
+  "diagrams", "textBoxes", "equations", "layoutSections", "missingDocumentFeatures",
+];
 
 const encoder = new TextEncoder();
 const decoder = new TextDecoder();
@@ -203,7 +257,7 @@ export const S = Object.freeze({
  * rows[r][c] is { v, t, f, s, fmt } or null; absent rows are holes.
  */
 export async function readXlsx(bytes) {
-  const book = documents.callJson("orvane_documents_office_read_xlsx", bytesOf(bytes));
+  const book = documents.callJson("orvane_documents_office_read_xlsx", bytesOf(bytes), labels(["defaultSheet"]));
   return {
     date1904: book.date1904,
     sheets: book.sheets.map((sheet) => {
@@ -268,6 +322,7 @@ export async function writeXlsx(book) {
   return documents.callBytes("orvane_documents_office_write_xlsx", {
     title: String(book?.title ?? ""),
     cachedValues: Boolean(book?.cachedValues),
+    labels: labels(["defaultSheet"]),
     sheets,
   });
 }
@@ -277,10 +332,10 @@ export async function readDocx(bytes) {
   return documents.callJson("orvane_documents_office_read_docx", bytesOf(bytes));
 }
 
-/** The sentence naming what a document holds that a rewrite loses, or null. */
+/** The sentence naming what a document holds that a rewrite loses (in the page's language), or null. */
 export function phraseNonLu(absent) {
   if (!absent) return null;
-  const text = documents.callText("orvane_documents_office_phrase", absent);
+  const text = documents.callText("orvane_documents_office_phrase", absent, labels(PHRASE_KEYS));
   return text === "" ? null : text;
 }
 
@@ -305,7 +360,12 @@ export async function writePptx(deck) {
     cover: Boolean(s?.cover),
     bullets: (s?.bullets ?? []).map(String),
   }));
-  return documents.callBytes("orvane_documents_office_write_pptx", { title: String(deck?.title ?? ""), lang: pageLang(deck?.lang), slides });
+  return documents.callBytes("orvane_documents_office_write_pptx", {
+    title: String(deck?.title ?? ""),
+    lang: pageLang(deck?.lang),
+    labels: labels(["defaultSlide", "blankLayout", "textBoxName"]),
+    slides,
+  });
 }
 
 /** Per slide, the list of its non-empty texts. */

@@ -42,6 +42,17 @@ bool flag(const json& j, const char* key) {
   return found != j.end() && found->is_boolean() && found->get<bool>();
 }
 
+// The page's wording of the names and phrases the engine writes: {key: text}.
+office::Labels labelsOf(const json& j) {
+  office::Labels::Texts texts;
+  if (j.is_object()) {
+    for (const auto& [key, value] : j.items()) {
+      if (value.is_string()) texts[key] = value.get<std::string>();
+    }
+  }
+  return office::Labels(std::move(texts));
+}
+
 json cellValue(const office::Cell& c) {
   if (!c.hasValue) return nullptr;
   switch (c.t) {
@@ -153,9 +164,11 @@ office::Absent absentOf(const json& j) {
 
 }  // namespace
 
-ORVANE_EXPORT OrvaneResult* orvane_documents_office_read_xlsx(const uint8_t* bytes, uint32_t length) {
+// labels: {defaultSheet}
+ORVANE_EXPORT OrvaneResult* orvane_documents_office_read_xlsx(const uint8_t* bytes, uint32_t length,
+                                                              const uint8_t* labels, uint32_t labelsLength) {
   return guarded([&] {
-    office::Workbook book = office::readXlsx(span(bytes, length));
+    office::Workbook book = office::readXlsx(span(bytes, length), {}, labelsOf(labelsLength == 0 ? json() : parse(labels, labelsLength)));
     std::string out = "{\"date1904\":" + std::string(book.date1904 ? "true" : "false") + ",\"sheets\":[";
     for (size_t k = 0; k < book.sheets.size(); ++k) {
       office::Sheet& s = book.sheets[k];
@@ -179,13 +192,14 @@ ORVANE_EXPORT OrvaneResult* orvane_documents_office_read_xlsx(const uint8_t* byt
   });
 }
 
-// {title, cachedValues, sheets: [{name, cells: [[r, c, t, v, f, s]…], widths, freeze, merges}]}
+// {title, cachedValues, labels: {defaultSheet}, sheets: [{name, cells: [[r, c, t, v, f, s]…], widths, freeze, merges}]}
 ORVANE_EXPORT OrvaneResult* orvane_documents_office_write_xlsx(const uint8_t* text, uint32_t length) {
   return guarded([&] {
     json j = parse(text, length);
     office::WriteBook book;
     book.title = str(j, "title");
     book.cachedValues = flag(j, "cachedValues");
+    book.labels = labelsOf(j.value("labels", json::object()));
     for (const json& s : j.value("sheets", json::array())) {
       office::WriteSheet sheet;
       sheet.name = str(s, "name");
@@ -221,9 +235,12 @@ ORVANE_EXPORT OrvaneResult* orvane_documents_office_read_docx(const uint8_t* byt
   });
 }
 
-// The French sentence for a report, or an empty text when nothing is absent.
-ORVANE_EXPORT OrvaneResult* orvane_documents_office_phrase(const uint8_t* text, uint32_t length) {
-  return guarded([&] { return office::phraseNonLu(absentOf(parse(text, length))).value_or(""); });
+// The sentence for a report in the labels' wording, or an empty text when nothing is absent.
+ORVANE_EXPORT OrvaneResult* orvane_documents_office_phrase(const uint8_t* text, uint32_t length, const uint8_t* labels,
+                                                           uint32_t labelsLength) {
+  return guarded([&] {
+    return office::phraseNonLu(absentOf(parse(text, length)), labelsOf(labelsLength == 0 ? json() : parse(labels, labelsLength))).value_or("");
+  });
 }
 
 // {title, lang, blocks}
@@ -238,13 +255,14 @@ ORVANE_EXPORT OrvaneResult* orvane_documents_office_write_docx(const uint8_t* te
   });
 }
 
-// {title, lang, slides: [{title, bullets, cover, subtitle}]}
+// {title, lang, labels: {defaultSlide, blankLayout, textBoxName}, slides: [{title, bullets, cover, subtitle}]}
 ORVANE_EXPORT OrvaneResult* orvane_documents_office_write_pptx(const uint8_t* text, uint32_t length) {
   return guarded([&] {
     json j = parse(text, length);
     office::Deck deck;
     deck.title = str(j, "title");
     deck.lang = office::officeLang(str(j, "lang"));
+    deck.labels = labelsOf(j.value("labels", json::object()));
     for (const json& s : j.value("slides", json::array())) {
       if (!s.is_object()) continue;
       office::Slide slide;

@@ -332,32 +332,35 @@ Document readDocx(std::span<const uint8_t> bytes, const InflateLimits& limits) {
   return doc;
 }
 
-std::optional<std::string> phraseNonLu(const Absent& a) {
+std::optional<std::string> phraseNonLu(const Absent& a, const Labels& labels) {
   std::vector<std::string> items;
-  if (a.revisions == 1) items.push_back("une révision en attente");
-  else if (a.revisions > 1) items.push_back(std::to_string(a.revisions) + " révisions en attente");
-  if (a.comments) items.push_back("des commentaires");
-  if (a.footnotes) items.push_back("des notes de bas de page");
-  if (a.endnotes) items.push_back("des notes de fin");
-  if (a.headers) items.push_back("des en-têtes");
-  if (a.footers) items.push_back("des pieds de page");
-  if (a.images == 1) items.push_back("une image");
-  else if (a.images > 1) items.push_back(std::to_string(a.images) + " images");
-  if (a.links) items.push_back("des liens");
-  if (a.formFields) items.push_back("des champs de formulaire");
-  if (a.charts == 1) items.push_back("un graphique");
-  else if (a.charts > 1) items.push_back(std::to_string(a.charts) + " graphiques");
-  if (a.embeddedObjects) items.push_back("des objets incorporés");
-  if (a.diagrams) items.push_back("des diagrammes");
-  if (a.textBoxes) items.push_back("des zones de texte ou des formes");
-  if (a.equations) items.push_back("des équations");
-  if (a.sections > 1) items.push_back("plusieurs sections de mise en page");
+  // A count of one takes the `…One` key, any other the `…Many` key.
+  auto counted = [&](int count, const char* one, const char* many) {
+    if (count == 1) items.push_back(labels.text(one));
+    else if (count > 1) items.push_back(labels.text(many, "count", std::to_string(count)));
+  };
+  auto present = [&](bool is, const char* key) {
+    if (is) items.push_back(labels.text(key));
+  };
+  counted(a.revisions, "pendingRevisionOne", "pendingRevisionMany");
+  present(a.comments, "comments");
+  present(a.footnotes, "footnotes");
+  present(a.endnotes, "endnotes");
+  present(a.headers, "headers");
+  present(a.footers, "footers");
+  counted(a.images, "embeddedImageOne", "embeddedImageMany");
+  present(a.links, "links");
+  present(a.formFields, "formFields");
+  counted(a.charts, "chartOne", "chartMany");
+  present(a.embeddedObjects, "embeddedObjects");
+  present(a.diagrams, "diagrams");
+  present(a.textBoxes, "textBoxes");
+  present(a.equations, "equations");
+  present(a.sections > 1, "layoutSections");
   if (items.empty()) return std::nullopt;
   std::string joined;
   for (size_t k = 0; k < items.size(); ++k) joined += (k ? ", " : "") + items[k];
-  return "Ce document contient " + joined +
-         ". Cet éditeur reprend le texte et sa structure : ce qui précède ne sera pas dans le fichier que vous "
-         "téléchargerez. Gardez l'original.";
+  return labels.text("missingDocumentFeatures", "items", joined);
 }
 
 std::string officeLang(std::string_view locale) {

@@ -32,9 +32,10 @@ struct Box {
   std::string fill;  // hex, or empty for none
 };
 
-std::string boxXml(const Box& box, int id, std::string_view lang) {
+std::string boxXml(const Box& box, int id, const Deck& deck) {
+  const std::string& lang = deck.lang;
   std::string n = std::to_string(id);
-  std::string x = "<p:sp><p:nvSpPr><p:cNvPr id=\"" + n + "\" name=\"Zone " + n +
+  std::string x = "<p:sp><p:nvSpPr><p:cNvPr id=\"" + n + "\" name=\"" + xmlEsc(deck.labels.text("textBoxName", "index", n)) +
                   "\"/><p:cNvSpPr txBox=\"1\"/><p:nvPr/></p:nvSpPr><p:spPr><a:xfrm><a:off x=\"" + emu(box.x) +
                   "\" y=\"" + emu(box.y) + "\"/><a:ext cx=\"" + emu(box.w) + "\" cy=\"" + emu(box.h) +
                   "\"/></a:xfrm><a:prstGeom prst=\"rect\"><a:avLst/></a:prstGeom>";
@@ -57,14 +58,14 @@ std::string boxXml(const Box& box, int id, std::string_view lang) {
   return x + "</p:txBody></p:sp>";
 }
 
-std::string slideXml(const Slide& s, size_t number, std::string_view lang) {
+std::string slideXml(const Slide& s, size_t number, const Deck& deck) {
   std::vector<Box> boxes;
   if (s.cover) {
     boxes.push_back({56, 130, 608, 90, {Para{s.title, 40, true, "1D2733", "", false}}, ""});
     if (!s.subtitle.empty()) boxes.push_back({56, 232, 608, 60, {Para{s.subtitle, 18, false, "6B7686", "", false}}, ""});
     boxes.push_back({56, 108, 64, 6, {}, "16A07D"});
   } else {
-    std::string title = s.title.empty() ? "Diapositive " + std::to_string(number) : s.title;
+    std::string title = s.title.empty() ? deck.labels.text("defaultSlide", "index", std::to_string(number)) : s.title;
     boxes.push_back({56, 44, 608, 54, {Para{title, 28, true, "1D2733", "", false}}, ""});
     std::vector<std::string> bullets;
     for (const std::string& b : s.bullets) {
@@ -88,7 +89,7 @@ std::string slideXml(const Slide& s, size_t number, std::string_view lang) {
   x += "<p:sld" + ns() + "><p:cSld><p:spTree><p:nvGrpSpPr><p:cNvPr id=\"1\" name=\"\"/><p:cNvGrpSpPr/><p:nvPr/>"
        "</p:nvGrpSpPr><p:grpSpPr><a:xfrm><a:off x=\"0\" y=\"0\"/><a:ext cx=\"0\" cy=\"0\"/><a:chOff x=\"0\" y=\"0\"/>"
        "<a:chExt cx=\"0\" cy=\"0\"/></a:xfrm></p:grpSpPr>";
-  for (size_t k = 0; k < boxes.size(); ++k) x += boxXml(boxes[k], static_cast<int>(k + 2), lang);
+  for (size_t k = 0; k < boxes.size(); ++k) x += boxXml(boxes[k], static_cast<int>(k + 2), deck);
   x += "</p:spTree></p:cSld><p:clrMapOvr><a:masterClrMapping/></p:clrMapOvr></p:sld>";
   return x;
 }
@@ -177,7 +178,7 @@ Bytes writePptx(const Deck& deck) {
                        "<p:sldLayoutIdLst><p:sldLayoutId id=\"2147483649\" r:id=\"rId1\"/></p:sldLayoutIdLst>"
                        "<p:txStyles><p:titleStyle/><p:bodyStyle/><p:otherStyle/></p:txStyles></p:sldMaster>";
   std::string layout = std::string(kXmlDecl) + "<p:sldLayout" + ns() +
-                       " type=\"blank\" preserve=\"1\"><p:cSld name=\"Vierge\">" + kEmptyTree +
+                       " type=\"blank\" preserve=\"1\"><p:cSld name=\"" + xmlEsc(deck.labels.text("blankLayout")) + "\">" + kEmptyTree +
                        "</p:cSld><p:clrMapOvr><a:masterClrMapping/></p:clrMapOvr></p:sldLayout>";
 
   std::vector<std::pair<std::string, std::string>> overrides = {
@@ -209,7 +210,7 @@ Bytes writePptx(const Deck& deck) {
       {"ppt/slideLayouts/_rels/slideLayout1.xml.rels", relsXml({{"slideMaster", "../slideMasters/slideMaster1.xml"}})}};
   for (size_t k = 0; k < count; ++k) {
     std::string n = std::to_string(k + 1);
-    files.push_back({"ppt/slides/slide" + n + ".xml", slideXml(deck.slides[k], k + 1, deck.lang)});
+    files.push_back({"ppt/slides/slide" + n + ".xml", slideXml(deck.slides[k], k + 1, deck)});
     files.push_back({"ppt/slides/_rels/slide" + n + ".xml.rels", relsXml({{"slideLayout", "../slideLayouts/slideLayout1.xml"}})});
   }
   return detail::package(files);

@@ -253,7 +253,7 @@ void readSheet(std::string_view xml, Sheet& sheet, const std::vector<std::string
 
 }  // namespace
 
-Workbook readXlsx(std::span<const uint8_t> bytes, const InflateLimits& limits) {
+Workbook readXlsx(std::span<const uint8_t> bytes, const InflateLimits& limits, const Labels& labels) {
   auto parts = detail::readParts(bytes, limits);
   auto workbook = parts.find("xl/workbook.xml");
   if (workbook == parts.end()) throw OoxmlError("notWorkbook", kNotWorkbook);
@@ -290,7 +290,7 @@ Workbook readXlsx(std::span<const uint8_t> bytes, const InflateLimits& limits) {
     if (found == parts.end()) found = parts.find("xl/worksheets/sheet" + index + ".xml");
     if (found == parts.end()) continue;
     Sheet sheet;
-    sheet.name = entries[i].name.empty() ? "Feuille" + index : entries[i].name;
+    sheet.name = entries[i].name.empty() ? labels.text("defaultSheet", "index", index) : entries[i].name;
     readSheet(found->second, sheet, strings, kinds, book.date1904);
     std::string().swap(found->second);
     book.sheets.push_back(std::move(sheet));
@@ -474,20 +474,29 @@ std::string worksheet(const WriteSheet& sheet, std::unordered_map<std::string, s
   return x;
 }
 
+// A name with the characters a sheet name cannot hold made spaces, cut to 31 characters.
+std::string cleanSheetName(std::string name) {
+  for (char& ch : name) {
+    if (ch == '\\' || ch == '/' || ch == '?' || ch == '*' || ch == '[' || ch == ']' || ch == ':') ch = ' ';
+  }
+  if (!name.empty() && name.front() == '\'') name.front() = ' ';
+  if (!name.empty() && name.back() == '\'') name.back() = ' ';
+  return utf8Cut(name, kMaxSheetName);
+}
+
+bool blank(const std::string& s) { return s.find_first_not_of(' ') == std::string::npos; }
+
 }  // namespace
 
-std::vector<std::string> sheetNames(const std::vector<std::string>& names) {
+std::vector<std::string> sheetNames(const std::vector<std::string>& names, const Labels& labels) {
   std::vector<std::string> out;
   std::vector<std::string> taken;
   for (size_t i = 0; i < names.size(); ++i) {
-    std::string name = names[i];
-    for (char& ch : name) {
-      if (ch == '\\' || ch == '/' || ch == '?' || ch == '*' || ch == '[' || ch == ']' || ch == ':') ch = ' ';
-    }
-    if (!name.empty() && name.front() == '\'') name.front() = ' ';
-    if (!name.empty() && name.back() == '\'') name.back() = ' ';
-    name = utf8Cut(name, kMaxSheetName);
-    if (name.find_first_not_of(' ') == std::string::npos) name = "Feuille" + std::to_string(i + 1);
+    std::string index = std::to_string(i + 1);
+    std::string name = cleanSheetName(names[i]);
+    // The default name is cleaned too: it comes from the page's dictionary.
+    if (blank(name)) name = cleanSheetName(labels.text("defaultSheet", "index", index));
+    if (blank(name)) name = cleanSheetName(Labels().text("defaultSheet", "index", index));
     std::string candidate = name;
     for (int n = 2; std::find(taken.begin(), taken.end(), foldCase(candidate)) != taken.end() && n < 100000; ++n) {
       std::string suffix = " (" + std::to_string(n) + ")";
@@ -504,7 +513,7 @@ Bytes writeXlsx(const WriteBook& book) {
   const std::vector<WriteSheet>& sheets = book.sheets.empty() ? empty : book.sheets;
   std::vector<std::string> given;
   for (const WriteSheet& s : sheets) given.push_back(s.name);
-  std::vector<std::string> names = sheetNames(given);
+  std::vector<std::string> names = sheetNames(given, book.labels);
 
   std::unordered_map<std::string, size_t> index;
   std::vector<const std::string*> strings;

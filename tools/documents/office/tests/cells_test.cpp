@@ -94,4 +94,7 @@ TEST(Cells, SheetNamesAreCleanShortAndUnique) {
   // Cut by characters, never inside one.
   EXPECT_EQ(sheetNames({std::string(20, 'a') + std::string(15, 'e') + "é"})[0].size(), 31u);
   EXPECT_EQ(sheetNames({std::string(30, 'a') + "éé"})[0], std::string(30, 'a') + "é");
+  // The page's default name is cleaned like any name; a blank one falls back to French.
+  EXPECT_EQ(sheetNames({"", ""}, Labels(Labels::Texts{{"defaultSheet", "Q/{index}"}})), (std::vector<std::string>{"Q 1", "Q 2"}));
+  EXPECT_EQ(sheetNames({""}, Labels(Labels::Texts{{"defaultSheet", "::"}}))[0], "Feuille1");
 }

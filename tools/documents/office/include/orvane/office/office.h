@@ -24,6 +24,23 @@ class OoxmlError : public EngineError {
   using EngineError::EngineError;
 };
 
+// ---- Texts the engine writes -------------------------------------------------
+// The names it gives (defaultSheet "Feuille{index}", defaultSlide "Diapositive
+// {index}", blankLayout "Vierge", textBoxName "Zone {index}") and the phrases of
+// the missing-features report, by key. A page passes the table of its language
+// (the keys of _ooxml's labels); a key it lacks keeps the engine's French text.
+class Labels {
+ public:
+  using Texts = std::map<std::string, std::string, std::less<>>;
+  Labels() = default;
+  explicit Labels(Texts texts) : texts_(std::move(texts)) {}
+  // The text of `key` with "{name}" replaced by `value`.
+  std::string text(std::string_view key, std::string_view name = {}, std::string_view value = {}) const;
+
+ private:
+  Texts texts_;
+};
+
 // ---- Cell references --------------------------------------------------------
 
 // Bijective base 26: 0 → "A", 25 → "Z", 26 → "AA" (negative or fractional input floored, raised to 0).
@@ -103,7 +120,8 @@ struct Workbook {
   bool date1904 = false;  // as found; dates are already converted
 };
 
-Workbook readXlsx(std::span<const uint8_t> bytes, const InflateLimits& limits = {});
+// A sheet without a name gets labels' defaultSheet.
+Workbook readXlsx(std::span<const uint8_t> bytes, const InflateLimits& limits = {}, const Labels& labels = {});
 
 // Shifts the relative references of a shared formula by (dr, dc).
 std::string shiftFormula(std::string_view formula, int64_t dr, int64_t dc);
@@ -130,11 +148,13 @@ struct WriteBook {
   // the formula; otherwise formulas are written without cached values.
   bool cachedValues = false;
   std::string created;  // W3CDTF "YYYY-MM-DDTHH:MM:SSZ"; empty = now
+  Labels labels;        // defaultSheet
 };
 
 // Sheet names as written: \ / ? * [ ] : replaced by spaces, leading and
-// trailing apostrophes too, cut to 31 characters, unique without regard to case.
-std::vector<std::string> sheetNames(const std::vector<std::string>& names);
+// trailing apostrophes too, cut to 31 characters, unique without regard to
+// case; a blank name gets labels' defaultSheet.
+std::vector<std::string> sheetNames(const std::vector<std::string>& names, const Labels& labels = {});
 
 Bytes writeXlsx(const WriteBook& book);
 
@@ -176,8 +196,9 @@ struct Document {
 };
 
 Document readDocx(std::span<const uint8_t> bytes, const InflateLimits& limits = {});
-// The French sentence naming what is absent; nullopt when nothing is.
-std::optional<std::string> phraseNonLu(const Absent& absent);
+// The sentence naming what is absent (missingDocumentFeatures and its items
+// from `labels`); nullopt when nothing is.
+std::optional<std::string> phraseNonLu(const Absent& absent, const Labels& labels = {});
 
 struct WriteDoc {
   std::string title;
@@ -203,6 +224,7 @@ struct Deck {
   std::vector<Slide> slides;
   std::string lang = "fr-FR";
   std::string created;
+  Labels labels;  // defaultSlide, blankLayout, textBoxName
 };
 Bytes writePptx(const Deck& deck);
 // Per slide (ppt/slides/slideN.xml in the order of N), its non-empty texts.
