@@ -1,6 +1,7 @@
 // orvane-cli office xlsx-to-csv|csv-to-xlsx|docx-text|pptx-text: Office files
 // from the command line, through the same engine as the pages.
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <fstream>
 #include <iterator>
@@ -114,7 +115,11 @@ int csvToXlsx(Args args, std::ostream& err) {
       char* end = nullptr;
       double n = std::strtod(v.c_str(), &end);
       bool plain = v.find_first_not_of("0123456789.-+eE") == std::string::npos;
-      if (plain && end == v.c_str() + v.size() && std::isfinite(n)) {
+      // A code such as a postal code or an identifier ("0042") keeps its zeros as text.
+      size_t digits = v.find_first_not_of("-+");
+      bool leadingZero = digits != std::string::npos && digits + 1 < v.size() && v[digits] == '0' &&
+                         std::isdigit(static_cast<unsigned char>(v[digits + 1]));
+      if (plain && !leadingZero && end == v.c_str() + v.size() && std::isfinite(n)) {
         cell.number = n;
       } else if (office::dateToSerial(v) && v.find('-') != std::string::npos) {
         cell.t = office::CellType::date;
