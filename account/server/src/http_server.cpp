@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <ctime>
+#include <limits>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -120,14 +121,16 @@ class Session : public std::enable_shared_from_this<Session> {
  private:
   void readHeader() {
     reading_ = true;
+    request_ = Request{};
     if (state_.stopping) return closeNow();
-    parser_.emplace();
-    parser_->header_limit(state_.options.headerLimit);
+    head_.emplace();
+    head_->header_limit(state_.options.headerLimit);
+    // The body's limit depends on the route: set once the head is read.
+    head_->body_limit(std::numeric_limits<std::uint64_t>::max());
     // One deadline for the whole request, idle time included: a client
     // trickling bytes cannot hold the connection.
     stream_.expires_after(state_.options.requestTimeout);
-    http::async_read_header(stream_, buffer_, *parser_,
-                            beast::bind_front_handler(&Session::onHeader, shared_from_this()));
+    http::async_read_header(stream_, buffer_, *head_, beast::bind_front_handler(&Session::onHeader, shared_from_this()));
   }
 
   static bool quietEnd(const beast::error_code& ec) {
@@ -141,8 +144,7 @@ class Session : public std::enable_shared_from_this<Session> {
     if (ec == http::error::header_limit) return sendError(431, "Request header fields too large");
     if (quietEnd(ec)) return closeNow();
     if (ec) return sendError(400, "Bad request");
-    const auto& head = parser_->get();
-    request_ = Request{};
+    const auto& head = head_->get();
     request_.method = std::string(head.method_string());
     request_.target = std::string(head.target());
     for (const auto& field : head) request_.headers.emplace_back(field.name_string(), field.value());
@@ -151,20 +153,58 @@ class Session : public std::enable_shared_from_this<Session> {
     if (!peerError) request_.remote = peer.address().to_string();
     // The parser checks a declared length against its limit while reading the
     // head, before the route is known: check it here, and the size read after.
-    bodyLimit_ = state_.handler.bodyLimit(request_);
-    if (const auto declared = parser_->content_length(); declared && *declared > bodyLimit_)
+    const auto limit = state_.handler.bodyLimit(request_);
+    if (const auto declared = head_->content_length(); declared && *declared > limit)
       return sendError(413, "Payload too large");
-    parser_->body_limit(bodyLimit_);
-    http::async_read(stream_, buffer_, *parser_, beast::bind_front_handler(&Session::onRead, shared_from_this()));
+    request_.sink = state_.handler.bodySink ? state_.handler.bodySink(request_) : nullptr;
+    if (request_.sink) {
+      pieces_.emplace(std::move(*head_));
+      pieces_->body_limit(limit);
+      piece_.resize(kPieceBytes);
+      return readPiece();
+    }
+    whole_.emplace(std::move(*head_));
+    whole_->body_limit(limit);
+    http::async_read(stream_, buffer_, *whole_, beast::bind_front_handler(&Session::onRead, shared_from_this()));
+  }
+
+  // An error while reading the body, or nothing.
+  bool bodyFailed(const beast::error_code& ec) {
+    if (ec == http::error::body_limit) return sendError(413, "Payload too large"), true;
+    if (quietEnd(ec)) return closeNow(), true;
+    if (ec) return sendError(400, "Bad request"), true;
+    return false;
   }
 
   void onRead(beast::error_code ec, std::size_t) {
-    if (ec == http::error::body_limit) return sendError(413, "Payload too large");
-    if (quietEnd(ec)) return closeNow();
-    if (ec) return sendError(400, "Bad request");
+    if (bodyFailed(ec)) return;
+    request_.body = std::move(whole_->get().body());
+    respond(whole_->get().keep_alive());
+  }
+
+  // A body for a sink: one piece at a time through a fixed buffer.
+  void readPiece() {
+    auto& body = pieces_->get().body();
+    body.data = piece_.data();
+    body.size = piece_.size();
+    http::async_read(stream_, buffer_, *pieces_, beast::bind_front_handler(&Session::onPiece, shared_from_this()));
+  }
+
+  void onPiece(beast::error_code ec, std::size_t) {
+    if (ec == http::error::need_buffer) ec = {};  // the piece buffer is full
+    if (bodyFailed(ec)) return;
+    const auto got = piece_.size() - pieces_->get().body().size;
+    try {
+      if (got > 0) request_.sink->write(std::string_view(piece_.data(), got));
+    } catch (const std::exception&) {
+      return sendError(500, "Internal error");
+    }
+    if (!pieces_->is_done()) return readPiece();
+    respond(pieces_->get().keep_alive());
+  }
+
+  void respond(bool keepAlive) {
     reading_ = false;
-    request_.body = std::move(parser_->get().body());
-    if (request_.body.size() > bodyLimit_) return sendError(413, "Payload too large");
     Response answer;
     try {
       answer = state_.handler.handle(request_);
@@ -172,27 +212,26 @@ class Session : public std::enable_shared_from_this<Session> {
       answer = Response{500, {{"Content-Type", "text/plain; charset=utf-8"}, {"Cache-Control", "no-store"}},
                         "Internal error\n", std::nullopt};
     }
-    write(std::move(answer), parser_->get().keep_alive());
+    request_.sink.reset();
+    write(std::move(answer), keepAlive);
   }
 
   void sendError(int status, const char* text) {
     reading_ = false;
+    request_.sink.reset();
     Response answer{status,
                     {{"Content-Type", "text/plain; charset=utf-8"},
                      {"Cache-Control", "no-store"},
                      {"X-Content-Type-Options", "nosniff"}},
                     std::string(text) + "\n",
                     std::nullopt};
-    if (parser_ && parser_->is_header_done()) {
-      request_.method = std::string(parser_->get().method_string());
-      request_.target = std::string(parser_->get().target());
-    } else {
-      request_ = Request{};
-    }
     write(std::move(answer), false);  // the rest of the stream cannot be trusted
   }
 
   void write(Response answer, bool keepAlive) {
+    keepAlive = keepAlive && !state_.stopping;
+    stream_.expires_after(state_.options.writeTimeout);
+    if (answer.stream) return writeStream(std::move(answer), keepAlive);
     auto res = std::make_shared<http::response<http::string_body>>();
     res->version(11);
     res->result(static_cast<unsigned>(answer.status));
@@ -204,23 +243,74 @@ class Session : public std::enable_shared_from_this<Session> {
     } else if (answer.status != 304) {
       res->prepare_payload();
     }
-    res->keep_alive(keepAlive && !state_.stopping);
+    res->keep_alive(keepAlive);
     state_.logRequest(request_.method, request_.target, answer.status,
                       answer.headLength ? 0 : res->body().size(), start_);
     response_ = res;
-    stream_.expires_after(state_.options.writeTimeout);
     http::async_write(stream_, *res, beast::bind_front_handler(&Session::onWrite, shared_from_this()));
   }
 
   void onWrite(beast::error_code ec, std::size_t) {
     const bool close = !response_->keep_alive();
     response_.reset();
+    finishAnswer(ec, close);
+  }
+
+  void finishAnswer(beast::error_code ec, bool close) {
     if (ec || close || state_.stopping) {
       beast::error_code ignored;
       stream_.socket().shutdown(tcp::socket::shutdown_send, ignored);
       return closeNow();
     }
     readHeader();
+  }
+
+  // A body from a source: its length announced, then written piece by piece
+  // as the source gives them; the write deadline restarts with each piece.
+  void writeStream(Response answer, bool keepAlive) {
+    source_ = std::move(answer.stream);
+    streamed_.emplace();
+    auto& res = *streamed_;
+    res.version(11);
+    res.result(static_cast<unsigned>(answer.status));
+    for (auto& [name, value] : answer.headers) res.insert(name, value);
+    res.set(http::field::date, httpDate(std::time(nullptr)));
+    res.content_length(source_->length());
+    res.keep_alive(keepAlive);
+    res.body().data = nullptr;
+    res.body().more = true;
+    sent_ = 0;
+    state_.logRequest(request_.method, request_.target, answer.status, source_->length(), start_);
+    serializer_.emplace(res);
+    http::async_write_header(stream_, *serializer_, beast::bind_front_handler(&Session::onStreamWrite, shared_from_this()));
+  }
+
+  void onStreamWrite(beast::error_code ec, std::size_t) {
+    if (ec == http::error::need_buffer) ec = {};  // the piece was written
+    if (!ec && !serializer_->is_done()) {
+      std::string_view piece;
+      try {
+        piece = source_->next().substr(0, source_->length() - sent_);
+      } catch (const std::exception&) {
+        ec = asio::error::operation_aborted;  // the announced length cannot be met: cut the connection
+      }
+      if (!ec && piece.empty() && sent_ != source_->length()) ec = asio::error::operation_aborted;
+      if (!ec) {
+        sent_ += piece.size();
+        auto& body = streamed_->body();
+        body.data = piece.empty() ? nullptr : const_cast<char*>(piece.data());
+        body.size = piece.size();
+        body.more = !piece.empty();
+        stream_.expires_after(state_.options.writeTimeout);
+        return http::async_write(stream_, *serializer_,
+                                 beast::bind_front_handler(&Session::onStreamWrite, shared_from_this()));
+      }
+    }
+    const bool close = !streamed_->keep_alive();
+    serializer_.reset();
+    streamed_.reset();
+    source_.reset();
+    finishAnswer(ec, close);
   }
 
   void closeNow() {
@@ -233,10 +323,17 @@ class Session : public std::enable_shared_from_this<Session> {
   beast::tcp_stream stream_;
   beast::flat_buffer buffer_;
   ServerState& state_;
-  std::optional<http::request_parser<http::string_body>> parser_;
+  static constexpr std::size_t kPieceBytes = 64 * 1024;
+  std::optional<http::request_parser<http::empty_body>> head_;
+  std::optional<http::request_parser<http::string_body>> whole_;   // a body collected whole
+  std::optional<http::request_parser<http::buffer_body>> pieces_;  // a body for a sink
+  std::string piece_;
   std::shared_ptr<http::response<http::string_body>> response_;
+  std::optional<http::response<http::buffer_body>> streamed_;
+  std::optional<http::response_serializer<http::buffer_body>> serializer_;
+  std::shared_ptr<BodySource> source_;
+  std::uint64_t sent_ = 0;
   Request request_;
-  std::uint64_t bodyLimit_ = 0;
   Clock::time_point start_ = Clock::now();
   bool reading_ = false;
 };

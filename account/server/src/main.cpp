@@ -140,6 +140,8 @@ int main(int argc, char** argv) {
       std::filesystem::permissions(dataDir, std::filesystem::perms::owner_all, std::filesystem::perm_options::replace);
       database = orvane::account::openSqlite((std::filesystem::path(dataDir) / "account.sqlite3").string());
     }
+    // Upload bodies wait for their commit beside the database, or in the temporary folder.
+    api.spoolDirectory = dataDir.empty() ? std::filesystem::temp_directory_path().string() : dataDir;
     std::unique_ptr<orvane::account::AccountStore> store;
     std::unique_ptr<orvane::account::AccountApi> accountApi;
     if (database) {
@@ -158,6 +160,9 @@ int main(int argc, char** argv) {
     const orvane::server::HttpHandler handler{
         [&](const orvane::server::Request& head) {
           return forApi(head) ? accountApi->bodyLimit(head) : site.bodyLimit(head);
+        },
+        [&](const orvane::server::Request& head) {
+          return forApi(head) ? accountApi->bodySink(head) : nullptr;
         },
         [&](const orvane::server::Request& request) {
           return forApi(request) ? accountApi->handle(request) : site.handle(request);

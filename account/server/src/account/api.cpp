@@ -138,6 +138,12 @@ std::uint64_t AccountApi::bodyLimit(const Request& head) const {
   return 0;
 }
 
+std::shared_ptr<server::BodySink> AccountApi::bodySink(const Request& head) const {
+  const std::string_view target = std::string_view(head.target).substr(0, head.target.find_first_of("?#"));
+  if (head.method != "PUT" || !target.starts_with("/api/v1/files/")) return nullptr;
+  return std::make_shared<FileSpool>(options_.spoolDirectory);
+}
+
 bool AccountApi::rateLimited(std::string_view kind, const std::string& client) {
   const auto minute = store_.now() / 60000;
   std::lock_guard lock(rateMutex_);
@@ -348,16 +354,137 @@ Response outcomeAnswer(Outcome outcome, json ok = {{"ok", true}}) {
   return failure(500, "server_error");
 }
 
-Response bytesAnswer(std::string bytes) {
-  return Response{200,
-                  {{"Content-Type", "application/octet-stream"},
-                   {"Cache-Control", "no-store"},
-                   {"X-Content-Type-Options", "nosniff"}},
-                  std::move(bytes),
+// A POSIX tar (ustar) header of a regular file.
+std::string ustarHeader(const std::string& name, std::uint64_t size, std::int64_t mtimeSeconds) {
+  char header[512] = {};
+  std::snprintf(header, 100, "%s", name.c_str());
+  std::snprintf(header + 100, 8, "%07o", 0644);
+  std::snprintf(header + 108, 8, "%07o", 0);
+  std::snprintf(header + 116, 8, "%07o", 0);
+  std::snprintf(header + 124, 12, "%011llo", static_cast<unsigned long long>(size));
+  std::snprintf(header + 136, 12, "%011llo", static_cast<unsigned long long>(mtimeSeconds));
+  std::memset(header + 148, ' ', 8);
+  header[156] = '0';
+  std::memcpy(header + 257, "ustar", 6);
+  std::memcpy(header + 263, "00", 2);
+  unsigned sum = 0;
+  for (unsigned char c : header) sum += c;
+  std::snprintf(header + 148, 8, "%06o", sum);
+  header[155] = ' ';
+  return std::string(header, 512);
+}
+
+// A stored revision's bytes, one stored piece at a time.
+class StoredFileReader {
+ public:
+  StoredFileReader(AccountStore& store, AccountStore::StoredFile file) : store_(store), file_(std::move(file)) {}
+  std::int64_t size() const { return file_.size; }
+  // The next piece; empty once all `size()` bytes were given.
+  std::string next() {
+    if (given_ == file_.size) return {};
+    auto piece = store_.fileChunk(file_, index_++);
+    if (piece.empty() || given_ + static_cast<std::int64_t>(piece.size()) > file_.size)
+      throw DatabaseError("a stored file's pieces do not match its size");
+    given_ += static_cast<std::int64_t>(piece.size());
+    return piece;
+  }
+
+ private:
+  AccountStore& store_;
+  AccountStore::StoredFile file_;
+  std::int64_t index_ = 0, given_ = 0;
+};
+
+class FileStream : public server::BodySource {
+ public:
+  explicit FileStream(StoredFileReader reader) : reader_(std::move(reader)) {}
+  std::uint64_t length() const override { return static_cast<std::uint64_t>(reader_.size()); }
+  std::string_view next() override { return piece_ = reader_.next(); }
+
+ private:
+  StoredFileReader reader_;
+  std::string piece_;
+};
+
+// The export archive as it is read: each entry's header, its bytes (text held
+// here, or a stored revision read piece by piece), its padding; then the end.
+class TarStream : public server::BodySource {
+ public:
+  struct Entry {
+    std::string name, text;
+    std::optional<AccountStore::StoredFile> file;  // instead of `text`
+    std::uint64_t size() const { return file ? static_cast<std::uint64_t>(file->size) : text.size(); }
+  };
+  TarStream(AccountStore& store, std::vector<Entry> entries, std::int64_t mtimeSeconds)
+      : store_(store), entries_(std::move(entries)), mtime_(mtimeSeconds) {
+    for (const auto& e : entries_) length_ += 512 + (e.size() + 511) / 512 * 512;
+    length_ += 1024;
+  }
+  std::uint64_t length() const override { return length_; }
+
+  std::string_view next() override {
+    for (;;) {
+      if (at_ == entries_.size()) {
+        if (ended_) return {};
+        ended_ = true;
+        return piece_.assign(1024, '\0');
+      }
+      const auto& entry = entries_[at_];
+      switch (phase_) {
+        case Phase::header:
+          phase_ = Phase::bytes;
+          if (entry.file) reader_.emplace(store_, *entry.file);
+          return piece_ = ustarHeader(entry.name, entry.size(), mtime_);
+        case Phase::bytes:
+          phase_ = Phase::padding;
+          if (reader_) {
+            piece_ = reader_->next();
+            if (!piece_.empty()) {
+              phase_ = Phase::bytes;
+              return piece_;
+            }
+            reader_.reset();
+          } else if (!entry.text.empty()) {
+            return entry.text;
+          }
+          break;
+        case Phase::padding:
+          phase_ = Phase::header;
+          ++at_;
+          if (const auto pad = (512 - entry.size() % 512) % 512) return piece_.assign(pad, '\0');
+          break;
+      }
+    }
+  }
+
+ private:
+  enum class Phase { header, bytes, padding };
+  AccountStore& store_;
+  std::vector<Entry> entries_;
+  std::int64_t mtime_;
+  std::uint64_t length_ = 0;
+  std::size_t at_ = 0;
+  Phase phase_ = Phase::header;
+  std::optional<StoredFileReader> reader_;
+  std::string piece_;
+  bool ended_ = false;
+};
+
+Response streamAnswer(std::shared_ptr<server::BodySource> source, const char* type) {
+  Response answer{200,
+                  {{"Content-Type", type}, {"Cache-Control", "no-store"}, {"X-Content-Type-Options", "nosniff"}},
+                  "",
                   std::nullopt};
+  answer.stream = std::move(source);
+  return answer;
 }
 
 }  // namespace
+
+Response AccountApi::fileAnswer(const std::optional<AccountStore::StoredFile>& file) {
+  if (!file) return failure(404, "not_found");
+  return streamAnswer(std::make_shared<FileStream>(StoredFileReader(store_, *file)), "application/octet-stream");
+}
 
 Response AccountApi::route(Call& call) {
   const auto& req = call.request;
@@ -451,15 +578,17 @@ Response AccountApi::route(Call& call) {
   }
   if (p.size() == 2 && p[0] == "files") {
     if (!docId(1)) return failure(404, "not_found");
-    if (m == "GET") {
-      auto bytes = store_.file(account, p[1]);
-      return bytes ? bytesAnswer(std::move(*bytes)) : failure(404, "not_found");
-    }
+    if (m == "GET") return fileAnswer(store_.storedFile(account, p[1]));
     if (m == "PUT") {
       const auto base = parseCount(req.header("x-orvane-base-file-revision"), 0);
       if (!base) return failure(400, "invalid_request");
-      if (!checkEncryptedFileHeader(req.body)) return failure(400, "invalid_file");
-      return outcomeAnswer(store_.putFile(account, p[1], *base, req.body));
+      auto spool = std::dynamic_pointer_cast<FileSpool>(req.sink);
+      if (!spool) {  // a body collected whole by the caller
+        spool = std::make_shared<FileSpool>(options_.spoolDirectory);
+        spool->write(req.body);
+      }
+      if (!checkEncryptedFileHeader(spool->head())) return failure(400, "invalid_file");
+      return outcomeAnswer(store_.putFile(account, p[1], *base, *spool));
     }
     return failure(405, "method_not_allowed");
   }
@@ -477,8 +606,7 @@ Response AccountApi::route(Call& call) {
     if (!docId(1) || !revision) return failure(404, "not_found");
     if (p[4] == "file") {
       if (m != "GET") return failure(405, "method_not_allowed");
-      auto bytes = store_.file(account, p[1], *revision);
-      return bytes ? bytesAnswer(std::move(*bytes)) : failure(404, "not_found");
+      return fileAnswer(store_.storedFile(account, p[1], *revision));
     }
     if (m != "POST") return failure(405, "method_not_allowed");
     return outcomeAnswer(store_.restoreVersion(account, p[1], *revision));
@@ -502,22 +630,22 @@ Response AccountApi::route(Call& call) {
     if (!isIdentifier(p[1], "spc")) return failure(404, "not_found");
     const auto items = store_.exportItems(account, p[1]);
     if (!items) return failure(404, "not_found");
+    // The manifest and the records are written from this snapshot; the
+    // revisions it names never change, so their bytes are read as the
+    // archive goes out.
     const auto t = store_.now();
-    std::vector<std::pair<std::string, std::string>> files;
+    std::vector<TarStream::Entry> entries(1);
     json manifestItems = json::array();
     for (const auto& item : *items) {
       const auto& d = item.document;
       const std::string recordPath = "records/" + d.id + ".json";
       json revisions = json::array();
-      std::vector<std::pair<std::string, std::string>> blobs;
+      std::vector<TarStream::Entry> revisionEntries;
       for (const auto& r : item.revisions) {
         const std::string filePath = "files/" + d.id + "/" + std::to_string(r.revision) + ".orvnf";
-        auto bytes = store_.file(account, d.id, r.revision);
-        if (!bytes) continue;
         revisions.push_back({{"fileRevision", r.revision}, {"sizeBytes", r.size}, {"sha256", r.sha256Hex}, {"path", filePath}});
-        blobs.emplace_back(filePath, std::move(*bytes));
+        revisionEntries.push_back({filePath, {}, AccountStore::StoredFile{d.id, r.revision, r.size, r.sha256Hex}});
       }
-      files.emplace_back(recordPath, d.envelope);
       manifestItems.push_back({{"id", d.id},
                                {"kind", d.kind},
                                {"version", d.version},
@@ -527,45 +655,19 @@ Response AccountApi::route(Call& call) {
                                            {"sizeBytes", d.envelope.size()},
                                            {"sha256", toHex(sha256(d.envelope))}}},
                                {"files", revisions}});
-      for (auto& b : blobs) files.push_back(std::move(b));
+      entries.push_back({recordPath, d.envelope, std::nullopt});
+      for (auto& e : revisionEntries) entries.push_back(std::move(e));
     }
     const json manifest{{"format", "orvane-space-export-v1"},
                         {"spaceId", p[1]},
                         {"exportedAt", t},
                         {"items", manifestItems}};
-    files.insert(files.begin(), {"manifest.json", manifest.dump(2) + "\n"});
-    Response answer = bytesAnswer(makeTar(files, t / 1000));
-    answer.headers[0].second = "application/x-tar";
+    entries[0] = {"manifest.json", manifest.dump(2) + "\n", std::nullopt};
+    Response answer = streamAnswer(std::make_shared<TarStream>(store_, std::move(entries), t / 1000), "application/x-tar");
     answer.headers.emplace_back("Content-Disposition", "attachment; filename=\"orvane-space-" + p[1] + ".tar\"");
     return answer;
   }
   return failure(404, "not_found");
-}
-
-std::string makeTar(const std::vector<std::pair<std::string, std::string>>& files, std::int64_t mtimeSeconds) {
-  std::string out;
-  for (const auto& [name, bytes] : files) {
-    char header[512] = {};
-    std::snprintf(header, 100, "%s", name.c_str());
-    std::snprintf(header + 100, 8, "%07o", 0644);
-    std::snprintf(header + 108, 8, "%07o", 0);
-    std::snprintf(header + 116, 8, "%07o", 0);
-    std::snprintf(header + 124, 12, "%011llo", static_cast<unsigned long long>(bytes.size()));
-    std::snprintf(header + 136, 12, "%011llo", static_cast<unsigned long long>(mtimeSeconds));
-    std::memset(header + 148, ' ', 8);
-    header[156] = '0';
-    std::memcpy(header + 257, "ustar", 6);
-    std::memcpy(header + 263, "00", 2);
-    unsigned sum = 0;
-    for (unsigned char c : header) sum += c;
-    std::snprintf(header + 148, 8, "%06o", sum);
-    header[155] = ' ';
-    out.append(header, 512);
-    out += bytes;
-    out.append((512 - bytes.size() % 512) % 512, '\0');
-  }
-  out.append(1024, '\0');
-  return out;
 }
 
 }  // namespace orvane::account

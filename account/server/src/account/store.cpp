@@ -32,6 +32,15 @@ std::string schema(std::string_view blob) {
          "CREATE TABLE IF NOT EXISTS file_revisions (document_id TEXT NOT NULL REFERENCES documents(id), revision BIGINT NOT NULL, "
          "size BIGINT NOT NULL, sha256 TEXT NOT NULL, bytes " + b + " NOT NULL, created_at BIGINT NOT NULL, "
          "PRIMARY KEY (document_id, revision));"
+         // A revision's bytes, in pieces read and written one at a time.
+         "CREATE TABLE IF NOT EXISTS file_chunks (document_id TEXT NOT NULL, revision BIGINT NOT NULL, "
+         "seq BIGINT NOT NULL, bytes " + b + " NOT NULL, PRIMARY KEY (document_id, revision, seq), "
+         "FOREIGN KEY (document_id, revision) REFERENCES file_revisions (document_id, revision));"
+         // file_revisions.bytes is left empty: files stored whole there by
+         // earlier versions move to file_chunks as one piece.
+         "INSERT INTO file_chunks (document_id, revision, seq, bytes) "
+         "SELECT document_id, revision, 0, bytes FROM file_revisions WHERE length(bytes) > 0;"
+         "UPDATE file_revisions SET bytes = substr(bytes, 1, 0) WHERE length(bytes) > 0;"
          "CREATE INDEX IF NOT EXISTS contacts_account ON contacts (account_id, created_at);"
          "CREATE INDEX IF NOT EXISTS documents_account ON documents (account_id, created_at);"
          "CREATE INDEX IF NOT EXISTS sessions_expiry ON sessions (expires_at);"
@@ -250,7 +259,7 @@ Outcome AccountStore::updateDocument(const std::string& accountId, const std::st
 }
 
 Outcome AccountStore::putFile(const std::string& accountId, const std::string& id, std::int64_t baseRevision,
-                              const std::string& payload) {
+                              FileSpool& payload) {
   auto tx = db_.begin();
   if (!lockAccount(*tx, accountId)) return Outcome::notFound;
   const auto rows = tx->query("SELECT kind, file_revision, last_revision, space_id FROM documents "
@@ -259,9 +268,9 @@ Outcome AccountStore::putFile(const std::string& accountId, const std::string& i
   if (rows.empty()) return Outcome::notFound;
   if (rows[0].text(0) != "file") return Outcome::notAFile;
   if (rows[0].integer(1) != baseRevision) return Outcome::conflict;
-  const auto size = static_cast<std::int64_t>(payload.size());
+  const auto size = payload.size();
   // The quota and the bytes in one transaction: the counter moves only when
-  // the revision row is written.
+  // the revision and its pieces are written.
   const auto counted = tx->query("UPDATE spaces SET used_bytes = used_bytes + $2 "
                                  "WHERE id = $1 AND account_id = $3 AND status = 'active' "
                                  "AND used_bytes + $2 <= limit_bytes RETURNING used_bytes",
@@ -270,21 +279,39 @@ Outcome AccountStore::putFile(const std::string& accountId, const std::string& i
   const std::int64_t revision = rows[0].integer(2) + 1;
   tx->query("INSERT INTO file_revisions (document_id, revision, size, sha256, bytes, created_at) "
             "VALUES ($1, $2, $3, $4, $5, $6)",
-            P{id, revision, size, toHex(sha256(payload)), Blob{payload}, now_()});
+            P{id, revision, size, payload.sha256Hex(), Blob{}, now_()});
+  std::int64_t seq = 0;
+  for (std::int64_t offset = 0; offset < size; ++seq) {
+    auto piece = payload.readAt(offset, kFileChunkBytes);
+    if (piece.empty()) throw DatabaseError("the upload spool is shorter than its size");
+    offset += static_cast<std::int64_t>(piece.size());
+    tx->query("INSERT INTO file_chunks (document_id, revision, seq, bytes) VALUES ($1, $2, $3, $4)",
+              P{id, revision, seq, Blob{std::move(piece)}});
+  }
   tx->query("UPDATE documents SET file_revision = $2, last_revision = $2 WHERE id = $1", P{id, revision});
   tx->commit();
   return Outcome::ok;
 }
 
-std::optional<std::string> AccountStore::file(const std::string& accountId, const std::string& id,
-                                              std::int64_t revision) {
+std::optional<AccountStore::StoredFile> AccountStore::storedFile(const std::string& accountId, const std::string& id,
+                                                                 std::int64_t revision) {
   auto tx = db_.begin();
   const std::string which = revision == 0 ? "r.revision = d.file_revision" : "r.revision = $3";
-  const auto rows = tx->query("SELECT r.bytes FROM documents d JOIN file_revisions r ON r.document_id = d.id "
+  const auto rows = tx->query("SELECT r.revision, r.size, r.sha256 FROM documents d "
+                              "JOIN file_revisions r ON r.document_id = d.id "
                               "WHERE d.id = $1 AND d.account_id = $2 AND " + which,
                               revision == 0 ? P{id, accountId} : P{id, accountId, revision});
   tx->commit();
   if (rows.empty()) return std::nullopt;
+  return StoredFile{id, rows[0].integer(0), rows[0].integer(1), rows[0].text(2)};
+}
+
+std::string AccountStore::fileChunk(const StoredFile& file, std::int64_t index) {
+  auto tx = db_.begin();
+  auto rows = tx->query("SELECT bytes FROM file_chunks WHERE document_id = $1 AND revision = $2 AND seq = $3",
+                        P{file.documentId, file.revision, index});
+  tx->commit();
+  if (rows.empty()) return {};
   return rows[0].blob(0);
 }
 

@@ -3,6 +3,7 @@
 import { test, before, after } from "node:test";
 import assert from "node:assert/strict";
 import crypto from "node:crypto";
+import { execFileSync } from "node:child_process";
 import fs from "node:fs";
 import net from "node:net";
 import os from "node:os";
@@ -13,8 +14,8 @@ import { startOrvaneServer } from "../../../../tests/harness/orvane-server.mjs";
 const { subtle } = globalThis.crypto;
 const fixture = fileURLToPath(new URL("../fixture-site/", import.meta.url));
 const ORIGIN = "https://app.example";
-const QUOTA = 300_000;
-const MAX_FILE = 120_000;
+const QUOTA = 8 * 2 ** 20;
+const MAX_FILE = 3 * 2 ** 20;  // several of the server's stored pieces (1 MiB) and read buffers (64 KiB)
 
 let server;
 const secrets = new Set();  // everything that must never reach the log
@@ -285,6 +286,101 @@ test("oversized, lying and malformed bodies", async () => {
   assert.equal((await upload(a, id, 0, encryptedFile(40))).status, 200);
   for (const bad of ["", "{", "[]", JSON.stringify({ envelope: "text", baseVersion: 0 }), JSON.stringify({ envelope: envelope(1), baseVersion: -1 })])
     assert.equal((await call("PUT", "/api/v1/issuer-profile", { token: a.token, raw: bad, headers: { "content-type": "application/json" } })).status, 400, bad);
+});
+
+function randomFile(size) {
+  const bytes = crypto.randomBytes(size);
+  bytes.set(new TextEncoder().encode("ORVNF001"), 0);
+  return new Uint8Array(bytes);
+}
+
+test("a large export and large files stream whole: the archive read back by tar matches its manifest", async () => {
+  const a = await createAccount();
+  const first = await newFileDocument(a), second = await newFileDocument(a);
+  const sent = new Map([[`files/${first}/1.orvnf`, randomFile(MAX_FILE)], [`files/${first}/2.orvnf`, randomFile(2 ** 20 * 2.5 + 7)],
+    [`files/${second}/1.orvnf`, randomFile(2 ** 20 + 3)]]);
+  assert.equal((await upload(a, first, 0, sent.get(`files/${first}/1.orvnf`))).status, 200);
+  assert.equal((await upload(a, first, 1, sent.get(`files/${first}/2.orvnf`))).status, 200);
+  assert.equal((await upload(a, second, 0, sent.get(`files/${second}/1.orvnf`))).status, 200);
+  const download = await call("GET", `/api/v1/documents/${first}/versions/1/file`, { token: a.token });
+  assert.equal(download.headers.get("content-length"), String(MAX_FILE));
+  assert.equal(sha256(download.bytes), sha256(sent.get(`files/${first}/1.orvnf`)));
+
+  const r = await call("GET", `/api/v1/spaces/${a.spaceId}/export`, { token: a.token });
+  assert.equal(r.status, 200);
+  assert.equal(r.headers.get("content-length"), String(r.bytes.length), "the announced length is the archive's");
+  const dir = fs.mkdtempSync(path.join(server.base, "export-"));
+  fs.writeFileSync(path.join(dir, "space.tar"), r.bytes);
+  execFileSync("tar", ["-xf", "space.tar"], { cwd: dir });
+  const manifest = JSON.parse(fs.readFileSync(path.join(dir, "manifest.json"), "utf8"));
+  const listed = execFileSync("tar", ["-tf", "space.tar"], { cwd: dir, encoding: "utf8" }).trim().split("\n");
+  const named = manifest.items.flatMap((i) => [i.record.path, ...i.files.map((f) => f.path)]);
+  assert.deepEqual(listed, ["manifest.json", ...named]);
+  for (const item of manifest.items) {
+    for (const entry of [item.record, ...item.files]) {
+      const bytes = fs.readFileSync(path.join(dir, entry.path));
+      assert.equal(bytes.length, entry.sizeBytes, entry.path);
+      assert.equal(sha256(bytes), entry.sha256, entry.path);
+    }
+  }
+  for (const [name, bytes] of sent) assert.equal(sha256(fs.readFileSync(path.join(dir, name))), sha256(bytes), name);
+});
+
+// Sends an upload's head and the bytes given, then ends the connection as
+// told: "close" (reset), "end" (half-close, waiting for an answer) or not at
+// all; resolves with what came back.
+function rawUpload(a, id, { declared, send, ending, base = 0, extra = "" }) {
+  return new Promise((resolve, reject) => {
+    const socket = net.connect(server.port, "127.0.0.1", () => {
+      socket.write(`PUT /api/v1/files/${id} HTTP/1.1\r\nHost: x\r\nAuthorization: Bearer ${a.token}\r\n` +
+        `x-orvane-base-file-revision: ${base}\r\n${declared === undefined ? "" : `Content-Length: ${declared}\r\n`}${extra}\r\n`);
+      socket.write(send, () => {
+        if (ending === "close") setTimeout(() => (socket.destroy(), resolve("")), 200);
+        if (ending === "end") socket.end();
+      });
+    });
+    let received = "";
+    socket.setEncoding("latin1").on("data", (d) => (received += d));
+    socket.on("close", () => resolve(received));
+    socket.on("error", reject);
+  });
+}
+
+test("uploads cut off, lying about their length or over the limit while streaming store and count nothing", async () => {
+  const a = await createAccount();
+  const id = await newFileDocument(a);
+  const nothingStored = async (why) => {
+    await new Promise((resolve) => setTimeout(resolve, 300));
+    const docs = (await call("GET", "/api/v1/documents", { token: a.token })).json;
+    assert.deepEqual([docs.space.capacity.usedBytes, docs.items[0].fileRevision], [0, 0], why);
+    assert.deepEqual((await call("GET", `/api/v1/documents/${id}/versions`, { token: a.token })).json.items, [], why);
+  };
+  const body = randomFile(2 * 2 ** 20);
+  // The client goes away halfway through the body.
+  await rawUpload(a, id, { declared: body.length, send: body.subarray(0, 2 ** 20), ending: "close" });
+  await nothingStored("cut off midway");
+  // A declared length longer than what is sent, the client then half-closes.
+  let answer = await rawUpload(a, id, { declared: body.length, send: body.subarray(0, 300_000), ending: "end" });
+  assert.doesNotMatch(answer, /^HTTP\/1\.1 2/);
+  await nothingStored("shorter than declared");
+  // Chunked with no length: cut when the limit is crossed while reading.
+  const piece = body.subarray(0, 2 ** 20);
+  const chunks = Buffer.concat([...Array(4)].flatMap(() => [Buffer.from(`${piece.length.toString(16)}\r\n`), piece, Buffer.from("\r\n")]));
+  answer = await rawUpload(a, id, { send: Buffer.concat([chunks, Buffer.from("0\r\n\r\n")]), extra: "Transfer-Encoding: chunked\r\n" });
+  assert.match(answer, /^HTTP\/1\.1 413/);
+  await nothingStored("over the limit, chunked");
+  // A declared length shorter than what is sent: exactly the declared bytes
+  // are the body, and what follows is not a request.
+  answer = await rawUpload(a, id, { declared: 5000, send: body.subarray(0, 9000) });
+  assert.match(answer, /^HTTP\/1\.1 200[^]*HTTP\/1\.1 400/);
+  assert.equal(sha256((await call("GET", `/api/v1/files/${id}`, { token: a.token })).bytes), sha256(body.subarray(0, 5000)));
+  // A chunked upload within the limit is stored whole.
+  const small = Buffer.concat([Buffer.from(`${piece.length.toString(16)}\r\n`), piece, Buffer.from("\r\n0\r\n\r\n")]);
+  answer = await rawUpload(a, id, { base: 1, send: small, extra: "Transfer-Encoding: chunked\r\nConnection: close\r\n" });
+  assert.match(answer, /^HTTP\/1\.1 200/);
+  assert.equal(sha256((await call("GET", `/api/v1/files/${id}`, { token: a.token })).bytes), sha256(piece));
+  const docs = (await call("GET", "/api/v1/documents", { token: a.token })).json;
+  assert.equal(docs.space.capacity.usedBytes, 5000 + piece.length);
 });
 
 test("hostile identifiers in paths are unknown ones", async () => {

@@ -17,6 +17,11 @@ std::string envelope(std::int64_t version, char fill = 'A') {
          std::to_string(version) + "}";
 }
 std::string payload(std::size_t size, char fill) { return "ORVNF001" + std::string(size - 8, fill); }
+std::unique_ptr<FileSpool> spooled(std::size_t size, char fill) {
+  auto spool = std::make_unique<FileSpool>("");
+  spool->write(payload(size, fill));
+  return spool;
+}
 
 class StoreTest : public ::testing::TestWithParam<std::string> {
  protected:
@@ -30,6 +35,20 @@ class StoreTest : public ::testing::TestWithParam<std::string> {
     auto made = store_->createAccount(device, std::string(32, 'd') + device, std::string(32, 'r'), quota);
     EXPECT_TRUE(made);
     return *made;
+  }
+  // A stored revision's bytes read back piece by piece, or nothing.
+  std::optional<std::string> file(const std::string& accountId, const std::string& id, std::int64_t revision = 0) {
+    const auto stored = store_->storedFile(accountId, id, revision);
+    if (!stored) return std::nullopt;
+    std::string bytes;
+    for (std::int64_t i = 0;; ++i) {
+      const auto piece = store_->fileChunk(*stored, i);
+      if (piece.empty()) break;
+      bytes += piece;
+    }
+    EXPECT_EQ(static_cast<std::int64_t>(bytes.size()), stored->size);
+    EXPECT_EQ(toHex(sha256(bytes)), stored->sha256Hex);
+    return bytes;
   }
   std::atomic<std::int64_t> clock_{1'700'000'000'000};
   std::unique_ptr<Database> db_;
@@ -88,13 +107,13 @@ TEST_P(StoreTest, StaleVersionsChangeNothing) {
   ASSERT_EQ(doc.outcome, Outcome::ok);
   EXPECT_EQ(store_->updateDocument(a.accountId, doc.id, envelope(2), 2, 1), Outcome::ok);
   EXPECT_EQ(store_->updateDocument(a.accountId, doc.id, envelope(2, 'C'), 2, 1), Outcome::conflict);
-  EXPECT_EQ(store_->putFile(a.accountId, doc.id, 0, payload(100, 'a')), Outcome::ok);
-  EXPECT_EQ(store_->putFile(a.accountId, doc.id, 0, payload(100, 'b')), Outcome::conflict);
+  EXPECT_EQ(store_->putFile(a.accountId, doc.id, 0, *spooled(100, 'a')), Outcome::ok);
+  EXPECT_EQ(store_->putFile(a.accountId, doc.id, 0, *spooled(100, 'b')), Outcome::conflict);
   const auto docs = store_->documents(a.accountId, false);
   ASSERT_EQ(docs.size(), 1u);
   EXPECT_EQ(docs[0].envelope, envelope(2));
   EXPECT_EQ(docs[0].fileRevision, 1);
-  EXPECT_EQ(*store_->file(a.accountId, doc.id), payload(100, 'a'));
+  EXPECT_EQ(*file(a.accountId, doc.id), payload(100, 'a'));
   EXPECT_EQ(store_->space(a.accountId)->usedBytes, 100);
 }
 
@@ -106,7 +125,7 @@ TEST_P(StoreTest, ParallelWritersFromOneBaseExactlyOneWins) {
   for (int i = 0; i < 8; ++i)
     writers.emplace_back([&, i] {
       const auto p = store_->saveProfile(a.accountId, envelope(1, char('A' + i)), 1, 0);
-      const auto f = store_->putFile(a.accountId, doc.id, 0, payload(200, char('a' + i)));
+      const auto f = store_->putFile(a.accountId, doc.id, 0, *spooled(200, char('a' + i)));
       profileWins += p == Outcome::ok;
       fileWins += f == Outcome::ok;
       conflicts += (p == Outcome::conflict) + (f == Outcome::conflict);
@@ -122,28 +141,28 @@ TEST_P(StoreTest, ParallelWritersFromOneBaseExactlyOneWins) {
 TEST_P(StoreTest, QuotaIsCheckedWithTheWrite) {
   const auto a = account("dev_AAAAAAAAAAAAAAAA", 1000);
   const auto doc = store_->createDocument(a.accountId, "file", a.spaceId, envelope(1));
-  EXPECT_EQ(store_->putFile(a.accountId, doc.id, 0, payload(600, 'a')), Outcome::ok);
-  EXPECT_EQ(store_->putFile(a.accountId, doc.id, 1, payload(401, 'b')), Outcome::quota);
+  EXPECT_EQ(store_->putFile(a.accountId, doc.id, 0, *spooled(600, 'a')), Outcome::ok);
+  EXPECT_EQ(store_->putFile(a.accountId, doc.id, 1, *spooled(401, 'b')), Outcome::quota);
   EXPECT_EQ(store_->space(a.accountId)->usedBytes, 600);
   EXPECT_EQ(store_->versions(a.accountId, doc.id)->current, 1);
-  EXPECT_EQ(store_->putFile(a.accountId, doc.id, 1, payload(400, 'b')), Outcome::ok) << "exactly at the limit";
+  EXPECT_EQ(store_->putFile(a.accountId, doc.id, 1, *spooled(400, 'b')), Outcome::ok) << "exactly at the limit";
   EXPECT_EQ(store_->space(a.accountId)->usedBytes, 1000);
   const auto automation = store_->createDocument(a.accountId, "automation", "", envelope(1));
-  EXPECT_EQ(store_->putFile(a.accountId, automation.id, 0, payload(40, 'c')), Outcome::notAFile);
+  EXPECT_EQ(store_->putFile(a.accountId, automation.id, 0, *spooled(40, 'c')), Outcome::notAFile);
 }
 
 TEST_P(StoreTest, VersionsRestoreAndTrash) {
   const auto a = account("dev_AAAAAAAAAAAAAAAA");
   const auto doc = store_->createDocument(a.accountId, "file", a.spaceId, envelope(1));
-  ASSERT_EQ(store_->putFile(a.accountId, doc.id, 0, payload(50, '1')), Outcome::ok);
-  ASSERT_EQ(store_->putFile(a.accountId, doc.id, 1, payload(60, '2')), Outcome::ok);
+  ASSERT_EQ(store_->putFile(a.accountId, doc.id, 0, *spooled(50, '1')), Outcome::ok);
+  ASSERT_EQ(store_->putFile(a.accountId, doc.id, 1, *spooled(60, '2')), Outcome::ok);
   EXPECT_EQ(store_->restoreVersion(a.accountId, doc.id, 2), Outcome::conflict) << "the current revision";
   EXPECT_EQ(store_->restoreVersion(a.accountId, doc.id, 3), Outcome::notFound);
   EXPECT_EQ(store_->restoreVersion(a.accountId, doc.id, 1), Outcome::ok);
-  EXPECT_EQ(*store_->file(a.accountId, doc.id), payload(50, '1'));
-  EXPECT_EQ(*store_->file(a.accountId, doc.id, 2), payload(60, '2'));
-  EXPECT_EQ(store_->putFile(a.accountId, doc.id, 2, payload(40, '3')), Outcome::conflict);
-  EXPECT_EQ(store_->putFile(a.accountId, doc.id, 1, payload(40, '3')), Outcome::ok);
+  EXPECT_EQ(*file(a.accountId, doc.id), payload(50, '1'));
+  EXPECT_EQ(*file(a.accountId, doc.id, 2), payload(60, '2'));
+  EXPECT_EQ(store_->putFile(a.accountId, doc.id, 2, *spooled(40, '3')), Outcome::conflict);
+  EXPECT_EQ(store_->putFile(a.accountId, doc.id, 1, *spooled(40, '3')), Outcome::ok);
   const auto v = store_->versions(a.accountId, doc.id);
   EXPECT_EQ(v->current, 3);
   ASSERT_EQ(v->items.size(), 3u);
@@ -163,17 +182,17 @@ TEST_P(StoreTest, CrossAccountMatrix) {
   const auto a = account("dev_AAAAAAAAAAAAAAAA");
   const auto b = account("dev_BBBBBBBBBBBBBBBB");
   const auto doc = store_->createDocument(a.accountId, "file", a.spaceId, envelope(1));
-  ASSERT_EQ(store_->putFile(a.accountId, doc.id, 0, payload(50, '1')), Outcome::ok);
-  ASSERT_EQ(store_->putFile(a.accountId, doc.id, 1, payload(50, '2')), Outcome::ok);
+  ASSERT_EQ(store_->putFile(a.accountId, doc.id, 0, *spooled(50, '1')), Outcome::ok);
+  ASSERT_EQ(store_->putFile(a.accountId, doc.id, 1, *spooled(50, '2')), Outcome::ok);
   ASSERT_EQ(store_->saveProfile(a.accountId, envelope(1), 1, 0), Outcome::ok);
   store_->addContact(a.accountId, envelope(1));
 
   const auto& B = b.accountId;
   EXPECT_EQ(store_->createDocument(B, "file", a.spaceId, envelope(1)).outcome, Outcome::notFound);
   EXPECT_EQ(store_->updateDocument(B, doc.id, envelope(2), 2, 1), Outcome::notFound);
-  EXPECT_EQ(store_->putFile(B, doc.id, 2, payload(50, 'x')), Outcome::notFound);
-  EXPECT_FALSE(store_->file(B, doc.id));
-  EXPECT_FALSE(store_->file(B, doc.id, 1));
+  EXPECT_EQ(store_->putFile(B, doc.id, 2, *spooled(50, 'x')), Outcome::notFound);
+  EXPECT_FALSE(file(B, doc.id));
+  EXPECT_FALSE(file(B, doc.id, 1));
   EXPECT_FALSE(store_->versions(B, doc.id));
   EXPECT_EQ(store_->restoreVersion(B, doc.id, 1), Outcome::notFound);
   EXPECT_EQ(store_->setTrashed(B, doc.id, true), Outcome::notFound);
@@ -193,6 +212,37 @@ TEST_P(StoreTest, CrossAccountMatrix) {
   EXPECT_EQ(store_->space(B)->usedBytes, 0);
 }
 
+TEST_P(StoreTest, FilesAreStoredInPiecesAndEarlierWholeFilesMoveToPieces) {
+  const auto a = account("dev_AAAAAAAAAAAAAAAA", 10 << 20);
+  const auto doc = store_->createDocument(a.accountId, "file", a.spaceId, envelope(1));
+  // Two whole pieces and a part: the pieces come back in order and whole.
+  const std::size_t size = 2 * AccountStore::kFileChunkBytes + 12345;
+  auto spool = std::make_unique<FileSpool>("");
+  std::string sent = "ORVNF001";
+  for (std::size_t i = sent.size(); i < size; ++i) sent += static_cast<char>(i * 7 % 251);
+  for (std::size_t at = 0; at < sent.size(); at += 65536) spool->write(std::string_view(sent).substr(at, 65536));
+  ASSERT_EQ(store_->putFile(a.accountId, doc.id, 0, *spool), Outcome::ok);
+  EXPECT_EQ(*file(a.accountId, doc.id), sent);
+  EXPECT_EQ(store_->fileChunk(*store_->storedFile(a.accountId, doc.id), 3), "") << "nothing past the last piece";
+  EXPECT_EQ(store_->space(a.accountId)->usedBytes, static_cast<std::int64_t>(size));
+
+  // A revision written whole into file_revisions by an earlier version reads
+  // back the same after the next start's migration.
+  const std::string legacy = payload(3000, 'L');
+  {
+    auto tx = db_->begin();
+    tx->query("INSERT INTO file_revisions (document_id, revision, size, sha256, bytes, created_at) "
+              "VALUES ($1, 2, $2, $3, $4, 0)",
+              {doc.id, std::int64_t(legacy.size()), toHex(sha256(legacy)), Blob{legacy}});
+    tx->query("UPDATE documents SET file_revision = 2, last_revision = 2 WHERE id = $1", {doc.id});
+    tx->commit();
+  }
+  store_->migrate();
+  store_->migrate();  // a second start moves nothing twice
+  EXPECT_EQ(*file(a.accountId, doc.id), legacy);
+  EXPECT_EQ(*file(a.accountId, doc.id, 1), sent);
+}
+
 TEST_P(StoreTest, ExportHoldsTheCallersItemsOnly) {
   const auto a = account("dev_AAAAAAAAAAAAAAAA");
   const auto b = account("dev_BBBBBBBBBBBBBBBB");
@@ -202,8 +252,8 @@ TEST_P(StoreTest, ExportHoldsTheCallersItemsOnly) {
   clock_ += 1;
   const auto rule = store_->createDocument(a.accountId, "automation", "", envelope(1, 'R'));
   store_->createDocument(b.accountId, "file", b.spaceId, envelope(1, 'Z'));
-  ASSERT_EQ(store_->putFile(a.accountId, kept.id, 0, payload(50, '1')), Outcome::ok);
-  ASSERT_EQ(store_->putFile(a.accountId, kept.id, 1, payload(70, '2')), Outcome::ok);
+  ASSERT_EQ(store_->putFile(a.accountId, kept.id, 0, *spooled(50, '1')), Outcome::ok);
+  ASSERT_EQ(store_->putFile(a.accountId, kept.id, 1, *spooled(70, '2')), Outcome::ok);
   ASSERT_EQ(store_->setTrashed(a.accountId, trashed.id, true), Outcome::ok);
   const auto items = store_->exportItems(a.accountId, a.spaceId);
   ASSERT_TRUE(items);

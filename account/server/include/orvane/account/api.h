@@ -5,6 +5,7 @@
 #include <chrono>
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -25,6 +26,7 @@ struct ApiOptions {
   std::uint64_t maxProfileBytes = 4u << 20;   // the profile carries the logo
   std::uint64_t maxRecordBytes = 64u << 10;   // every other request body
   unsigned authRatePerMinute = 20;            // per client address, per kind of call
+  std::string spoolDirectory;                 // where upload bodies wait for their commit (empty: the temporary folder)
 };
 
 class AccountApi {
@@ -35,12 +37,17 @@ class AccountApi {
   static bool owns(std::string_view target);
   // From the request line and headers only.
   std::uint64_t bodyLimit(const server::Request& head) const;
+  // A file upload's body goes to a spool file as it arrives; other bodies are
+  // small and collected whole (null).
+  std::shared_ptr<server::BodySink> bodySink(const server::Request& head) const;
   server::Response handle(const server::Request& request);
 
  private:
   struct Call;
   server::Response route(Call& call);
   server::Response authRoute(Call& call, const std::vector<std::string>& parts);
+  // A stored revision streamed as the answer's body, or 404.
+  server::Response fileAnswer(const std::optional<AccountStore::StoredFile>& file);
   std::optional<AccountStore::Session> sessionOf(const server::Request& request) const;
   bool rateLimited(std::string_view kind, const std::string& client);
   std::pair<std::string, std::string> newChallenge(const std::string& purpose, const std::string& subject);
@@ -51,8 +58,5 @@ class AccountApi {
   std::map<std::pair<std::string, std::string>, std::pair<std::int64_t, unsigned>> rates_;  // (kind, client) → (minute, count)
   std::int64_t lastPurge_ = 0;
 };
-
-// A POSIX tar (ustar) archive of regular files.
-std::string makeTar(const std::vector<std::pair<std::string, std::string>>& files, std::int64_t mtimeSeconds);
 
 }  // namespace orvane::account

@@ -3,6 +3,7 @@
 // identifiers, device public keys (Ed25519 JWK), record envelopes, the header
 // of an encrypted file, the recovery proof text.
 #include <cstdint>
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -49,6 +50,16 @@ bool verifyEd25519(std::string_view publicKey, std::string_view message, std::st
 
 // SHA-256 of bytes, raw (32 bytes) and as lowercase hex.
 std::string sha256(std::string_view bytes);
+// The same over bytes given in pieces.
+class Sha256 {
+ public:
+  Sha256();
+  void update(std::string_view bytes);
+  std::string finish();  // raw 32 bytes; no update after it
+
+ private:
+  alignas(8) unsigned char state_[128];  // libsodium's crypto_hash_sha256_state
+};
 std::string toHex(std::string_view bytes);
 
 }  // namespace orvane::account

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "orvane/account/database.h"
+#include "orvane/account/spool.h"
 
 namespace orvane::account {
 
@@ -93,10 +94,22 @@ class AccountStore {
                          const std::string& envelope);
   Outcome updateDocument(const std::string& accountId, const std::string& id, const std::string& envelope,
                          std::int64_t version, std::int64_t baseVersion);
-  Outcome putFile(const std::string& accountId, const std::string& id, std::int64_t baseRevision,
-                  const std::string& payload);
-  // The current revision's bytes (revision 0), or the given revision's.
-  std::optional<std::string> file(const std::string& accountId, const std::string& id, std::int64_t revision = 0);
+  // The spooled bytes become the next revision, stored in pieces of
+  // kFileChunkBytes, in the transaction that checks the base revision and
+  // moves the quota.
+  Outcome putFile(const std::string& accountId, const std::string& id, std::int64_t baseRevision, FileSpool& payload);
+  static constexpr std::size_t kFileChunkBytes = 1 << 20;
+
+  // A stored revision: the current one (revision 0 asked) or the given one.
+  struct StoredFile {
+    std::string documentId;
+    std::int64_t revision = 0, size = 0;
+    std::string sha256Hex;
+  };
+  std::optional<StoredFile> storedFile(const std::string& accountId, const std::string& id, std::int64_t revision = 0);
+  // Piece `index` of a stored revision found by storedFile (revisions never
+  // change once written); empty past the last one.
+  std::string fileChunk(const StoredFile& file, std::int64_t index);
   struct Revision {
     std::int64_t revision = 0, size = 0;
     std::string sha256Hex;

@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <ostream>
 #include <string>
 
@@ -26,6 +27,9 @@ struct ServerOptions {
 struct HttpHandler {
   // Decided from the request line and headers, before any body byte is read.
   std::function<std::uint64_t(const Request&)> bodyLimit;
+  // Also from the head: a sink that takes the body as it arrives, or null to
+  // have it collected into Request::body. May be left empty.
+  std::function<std::shared_ptr<BodySink>(const Request&)> bodySink;
   std::function<Response(const Request&)> handle;
 };
 

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <ctime>
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -12,6 +13,23 @@
 
 namespace orvane::server {
 
+// Takes a request body piece by piece as it arrives, instead of Request::body
+// (large uploads never sit whole in memory). Throwing refuses the request.
+class BodySink {
+ public:
+  virtual ~BodySink() = default;
+  virtual void write(std::string_view piece) = 0;
+};
+
+// Gives an answer's body piece by piece; its length is known before the first.
+class BodySource {
+ public:
+  virtual ~BodySource() = default;
+  virtual std::uint64_t length() const = 0;
+  // The next piece, valid until the next call; empty only after `length()` bytes.
+  virtual std::string_view next() = 0;
+};
+
 // What the HTTP layer hands over (headers names as received; looked up case-insensitively).
 struct Request {
   std::string method;
@@ -19,6 +37,8 @@ struct Request {
   Fields headers;
   std::string body;
   std::string remote;  // the peer's address (rate limits); empty when unknown
+  // When the handler chose to take the body piece by piece (`body` stays empty).
+  std::shared_ptr<BodySink> sink = nullptr;
   std::string_view header(std::string_view name) const;
 };
 
@@ -28,6 +48,8 @@ struct Response {
   std::string body;
   // For HEAD: the length the GET body would have; the body itself stays empty.
   std::optional<std::uint64_t> headLength;
+  // A body written as it is produced, in place of `body`.
+  std::shared_ptr<BodySource> stream = nullptr;
 };
 
 // The request path, percent-decoded, without query or fragment; nothing when
@@ -71,7 +93,10 @@ class SiteHandler {
   SiteHandler(SiteRoot root, HeaderRules rules) : root_(std::move(root)), rules_(std::move(rules)) {}
 
   // Reads `<root>/_headers` once; throws on a missing or malformed file.
-  static SiteHandler fromDirectory(const std::filesystem::path& root);
+  // `accountOrigin` fills the account page's placeholder (empty: the page
+  // calls the API on its own origin); it must be empty or pass
+  // site::isAccountOrigin.
+  static SiteHandler fromDirectory(const std::filesystem::path& root, std::string accountOrigin = {});
 
   // The largest body accepted for a request, decided from its head alone.
   std::uint64_t bodyLimit(const Request& head) const;
@@ -85,6 +110,7 @@ class SiteHandler {
 
   SiteRoot root_;
   HeaderRules rules_;
+  std::string accountOrigin_;
 };
 
 }  // namespace orvane::server
