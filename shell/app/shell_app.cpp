@@ -11,7 +11,6 @@
 #include <cstdio>
 #include <memory>
 #include <nlohmann/json.hpp>
-#include <orvane/settings.h>
 #include <string>
 #include <string_view>
 
@@ -113,7 +112,7 @@ void respond(WebKitURISchemeRequest* request, char* data, size_t size, const cha
 void respondPage(WebKitURISchemeRequest* request, const Context& context, std::string_view text,
                  std::span<const std::string_view> pageHashes) {
   const std::string scriptNonce = makeNonce(), styleNonce = makeNonce();
-  std::string page = applyNonces(text, scriptNonce, styleNonce);
+  std::string page = fillPage(text, scriptNonce, styleNonce, context.accountOrigin);
   std::string policy = renderPolicy(
       context.policy, {scriptNonce, styleNonce, pageHashes, context.store->scriptFileHashes});
   char* data = static_cast<char*>(malloc(page.size() + 1));
@@ -523,13 +522,14 @@ void onActivate(GtkApplication* application, gpointer data) {
 
 }  // namespace
 
-Context buildContext(const StoreTable& store) {
+Context buildContext(const StoreTable& store, std::string_view accountOrigin) {
   for (size_t i = 1; i < store.entries.size(); ++i) {
     if (!(store.entries[i - 1].key < store.entries[i].key)) throw std::runtime_error("the asset store is not sorted");
   }
   Context context;
   context.store = &store;
-  context.policy = shellPolicy(settings::kAccountOrigin);
+  context.accountOrigin = accountOrigin;
+  context.policy = shellPolicy(accountOrigin);
   context.basePolicy = renderPolicy(context.policy);
   return context;
 }

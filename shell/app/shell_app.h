@@ -3,6 +3,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "orvane/shell/asset_store.h"
@@ -14,10 +15,11 @@ namespace orvane::shell {
 // Built once at start-up (on its own thread) and read-only afterwards.
 struct Context {
   const StoreTable* store = nullptr;
+  std::string accountOrigin;  // the account API: in connect-src and in the account page
   Policy policy;
   std::string basePolicy;  // without nonces: for non-page responses (workers obey it too)
 };
-Context buildContext(const StoreTable& store);
+Context buildContext(const StoreTable& store, std::string_view accountOrigin);
 
 struct Options {
   std::vector<std::string> arguments;  // the process's own, program path first

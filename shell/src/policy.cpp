@@ -9,6 +9,7 @@
 #include <array>
 #include <cstdint>
 #include <stdexcept>
+#include <utility>
 
 namespace orvane::shell {
 
@@ -56,18 +57,25 @@ std::string makeNonce() {
   return base64(std::string_view(random.data(), random.size()));
 }
 
-std::string applyNonces(std::string_view page, std::string_view scriptNonce, std::string_view styleNonce) {
-  const std::string_view style = site::kStyleNoncePlaceholder, script = site::kScriptNoncePlaceholder;
+std::string fillPage(std::string_view page, std::string_view scriptNonce, std::string_view styleNonce,
+                     std::string_view accountOrigin) {
+  const std::pair<std::string_view, std::string_view> fills[] = {{site::kStyleNoncePlaceholder, styleNonce},
+                                                                 {site::kScriptNoncePlaceholder, scriptNonce},
+                                                                 {site::kAccountOriginPlaceholder, accountOrigin}};
   std::string out;
   out.reserve(page.size());
   size_t i = 0;
   while (true) {
-    size_t nextStyle = page.find(style, i), nextScript = page.find(script, i);
-    size_t next = std::min(nextStyle, nextScript);
-    if (next == std::string_view::npos) break;
+    size_t next = std::string_view::npos;
+    const std::pair<std::string_view, std::string_view>* found = nullptr;
+    for (const auto& fill : fills) {
+      const size_t at = page.find(fill.first, i);
+      if (at < next) next = at, found = &fill;
+    }
+    if (found == nullptr) break;
     out.append(page, i, next - i);
-    out += next == nextStyle ? styleNonce : scriptNonce;
-    i = next + (next == nextStyle ? style.size() : script.size());
+    out += found->second;
+    i = next + found->first.size();
   }
   out.append(page.substr(i));
   return out;

@@ -3,6 +3,7 @@
 #include <set>
 
 #include "orvane/shell/policy.h"
+#include "orvane/site/page_contract.h"
 
 namespace orvane::shell {
 namespace {
@@ -36,11 +37,27 @@ TEST(PolicyTest, NoncesAreFreshAndReplaceEveryPlaceholder) {
     EXPECT_EQ(nonce.size(), 24u);
     EXPECT_TRUE(seen.insert(nonce).second);
   }
-  EXPECT_EQ(applyNonces("<style nonce=\"__ORVANE_STYLE_NONCE__\"></style><style nonce=\"__ORVANE_STYLE_NONCE__\">"
-                        "<script nonce=\"__ORVANE_SCRIPT_NONCE__\">__ORVANE_OTHER__ __ORVANE_",
-                        "S1", "T1"),
-            "<style nonce=\"T1\"></style><style nonce=\"T1\"><script nonce=\"S1\">__ORVANE_OTHER__ __ORVANE_");
-  EXPECT_EQ(applyNonces("", "a", "b"), "");
+  EXPECT_EQ(fillPage("<style nonce=\"__ORVANE_STYLE_NONCE__\"></style><style nonce=\"__ORVANE_STYLE_NONCE__\">"
+                     "<script nonce=\"__ORVANE_SCRIPT_NONCE__\">__ORVANE_OTHER__ __ORVANE_"
+                     "<div data-account-origin=\"__ORVANE_ACCOUNT_ORIGIN__\">",
+                     "S1", "T1", "http://127.0.0.1:8080"),
+            "<style nonce=\"T1\"></style><style nonce=\"T1\"><script nonce=\"S1\">__ORVANE_OTHER__ __ORVANE_"
+            "<div data-account-origin=\"http://127.0.0.1:8080\">");
+  EXPECT_EQ(fillPage("", "a", "b", "https://orvane.example"), "");
+}
+
+// The account origin option is taken exactly like the build setting: it
+// lands in the policy's connect-src and in a page attribute as it stands.
+TEST(PolicyTest, AccountOriginIsASchemeAHostAndAnOptionalPort) {
+  for (const char* good : {"https://orvane.example", "http://127.0.0.1:43117", "https://a-b.c.example:8443", "http://localhost"}) {
+    EXPECT_TRUE(site::isAccountOrigin(good)) << good;
+  }
+  for (const char* bad : {"", "https://", "ftp://orvane.example", "https://orvane.example/", "https://orvane.example/api",
+                          "https://orvane.example:", "https://orvane.example:80x", "https://user@orvane.example",
+                          "https://orvane.example?x", "https://orvane.example\"", "https://orvane.example 'unsafe-eval'",
+                          "https://orvane.example;script-src *", "orvane.example", "https://[::1]:80", "HTTPS://orvane.example"}) {
+    EXPECT_FALSE(site::isAccountOrigin(bad)) << bad;
+  }
 }
 
 }  // namespace

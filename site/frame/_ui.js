@@ -495,14 +495,14 @@ export function filePicker(accept, onFiles, multiple = false, capture) {
   return zone;
 }
 
-/** Offers the bytes as a download; the temporary address is released 2 s later. */
-export function download(blob, name) {
+/** Offers the bytes as a download; the temporary address is released `keepMs` later (2 s). */
+export function download(blob, name, keepMs = 2000) {
   const address = URL.createObjectURL(blob);
   const link = el("a", { href: address, download: name, hidden: true });
   document.body.append(link);
   link.click();
   link.remove();
-  setTimeout(() => URL.revokeObjectURL(address), 2000);
+  setTimeout(() => URL.revokeObjectURL(address), keepMs);
 }
 
 const copyLabels = new WeakMap(); // button → its label while it shows "Copied"

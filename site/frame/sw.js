@@ -6,12 +6,13 @@
 
 const CACHE = "__ORVANE_OFFLINE_CACHE__";
 
-// Pre-cached at installation. (The account page's scripts join this list once
-// that page has its own scripts.)
+// Pre-cached at installation.
 const COQUILLE = [
   "/",
   "/tous-les-outils",
   "/compte",
+  "/tools/account?v=35",
+  "/tools/_account?v=35",
   "/manifest.webmanifest",
   "/icons/orvane-192.png",
   "/icons/orvane-512.png",

@@ -17,6 +17,7 @@
 #include "orvane/account/store.h"
 #include "orvane/server/http_server.h"
 #include "orvane/server/site.h"
+#include "orvane/site/page_contract.h"
 
 namespace {
 
@@ -25,7 +26,7 @@ using orvane::server::ServerOptions;
 constexpr const char* kUsage =
     "usage: orvane-server [--root DIR] [--listen HOST:PORT | --host HOST --port PORT]\n"
     "                     [--threads N] [--max-connections N]\n"
-    "                     [--data DIR] [--database postgresql://...] [--allow-origin ORIGIN]...\n"
+    "                     [--data DIR] [--database postgresql://...] [--allow-origin ORIGIN]... [--account-origin ORIGIN]\n"
     "                     [--token-lifetime SECONDS] [--space-quota BYTES] [--max-file BYTES] [--auth-rate N]\n"
     "  --root DIR          the built site (default: ../site beside this program's folder)\n"
     "  --listen HOST:PORT  address to listen on (default 127.0.0.1:8080; [::1]:PORT for IPv6)\n"
@@ -33,6 +34,7 @@ constexpr const char* kUsage =
     "  --data DIR          the account API with its SQLite file DIR/account.sqlite3 (created)\n"
     "  --database URI      the account API on PostgreSQL instead (postgresql://...)\n"
     "  --allow-origin O    an application origin allowed to call the API from a browser (repeatable)\n"
+    "  --account-origin O  the API origin the account page calls (default: the page's own origin)\n"
     "  --token-lifetime S  session lifetime in seconds (default 43200, 12 hours)\n"
     "  --space-quota B     bytes of each account's document space (default 1073741824, 1 GiB)\n"
     "  --max-file B        bytes of one encrypted file upload (default 67108864)\n"
@@ -78,7 +80,7 @@ std::filesystem::path defaultRoot() {
 int main(int argc, char** argv) {
   ServerOptions options;
   std::filesystem::path root;
-  std::string dataDir, databaseUri;
+  std::string dataDir, databaseUri, accountOrigin;
   orvane::account::ApiOptions api;
   for (int i = 1; i < argc; ++i) {
     const std::string_view arg = argv[i];
@@ -111,6 +113,9 @@ int main(int argc, char** argv) {
       ok = databaseUri.starts_with("postgresql://") || databaseUri.starts_with("postgres://");
     } else if (arg == "--allow-origin") {
       api.allowedOrigins.emplace_back(value);
+    } else if (arg == "--account-origin") {
+      accountOrigin = std::string(value);
+      ok = orvane::site::isAccountOrigin(accountOrigin);
     } else if (arg == "--token-lifetime") {
       ok = parseNumber<std::int64_t>(value, api.tokenLifetimeSeconds, 60, 30LL * 24 * 3600);
     } else if (arg == "--space-quota") {
@@ -131,7 +136,7 @@ int main(int argc, char** argv) {
   if (root.empty()) root = defaultRoot();
 
   try {
-    const auto site = orvane::server::SiteHandler::fromDirectory(root);
+    const auto site = orvane::server::SiteHandler::fromDirectory(root, accountOrigin);
     std::unique_ptr<orvane::account::Database> database;
     if (!databaseUri.empty()) {
       database = orvane::account::openPostgres(databaseUri, options.threads);

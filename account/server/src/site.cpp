@@ -1,5 +1,7 @@
 #include "orvane/server/site.h"
 
+#include "orvane/site/page_contract.h"
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -68,6 +70,15 @@ struct FileData {
   long mtimeNanos = 0;
   std::string content;
 };
+
+// The account page's placeholder replaced by the API origin (checked at start).
+std::string fillAccountOrigin(std::string page, std::string_view origin) {
+  const std::string_view token = site::kAccountOriginPlaceholder;
+  for (size_t at = page.find(token); at != std::string::npos; at = page.find(token, at + origin.size())) {
+    page.replace(at, token.size(), origin);
+  }
+  return page;
+}
 
 // Opens without following a final symlink (the path is already resolved) and
 // refuses anything but a regular file.
@@ -292,13 +303,15 @@ std::optional<SiteRoot::Found> SiteRoot::lookup(std::string_view decodedPath) co
   return std::nullopt;
 }
 
-SiteHandler SiteHandler::fromDirectory(const std::filesystem::path& root) {
+SiteHandler SiteHandler::fromDirectory(const std::filesystem::path& root, std::string accountOrigin) {
   SiteRoot site(root);
   std::ifstream in(site.path() + "/_headers", std::ios::binary);
   if (!in) throw std::runtime_error("no header rules file: " + (root / "_headers").string());
   std::ostringstream text;
   text << in.rdbuf();
-  return SiteHandler(std::move(site), HeaderRules::parse(text.str()));
+  SiteHandler handler(std::move(site), HeaderRules::parse(text.str()));
+  handler.accountOrigin_ = std::move(accountOrigin);
+  return handler;
 }
 
 std::uint64_t SiteHandler::bodyLimit(const Request& head) const {
@@ -342,8 +355,14 @@ Response SiteHandler::serveFile(const Request& request, const SiteRoot::Found& f
                                 const Fields& ruleHeaders) const {
   const bool head = request.method == "HEAD";
   const bool wantBody = !head;
-  auto data = readFile(found.file, wantBody);
+  // Pages are read even for HEAD: the account origin changes their length.
+  const bool page = found.sitePath.ends_with(".html");
+  auto data = readFile(found.file, wantBody || page);
   if (!data) return finish(request, plain(404, "Not found"));  // vanished since the lookup
+  if (page) {
+    data->content = fillAccountOrigin(std::move(data->content), accountOrigin_);
+    data->size = data->content.size();
+  }
 
   Response r;
   r.status = status;

@@ -91,6 +91,27 @@ TEST_F(SiteTree, NothingOutsideTheRootOrHidden) {
   for (const auto& [target, expected] : cases) EXPECT_EQ(found(target), expected) << target;
 }
 
+// The account page calls the API at the origin the server was given, filled
+// into pages only; HEAD announces the length GET sends.
+TEST_F(SiteTree, AccountPageGetsTheAccountOrigin) {
+  const std::string page = "<div data-account-origin=\"__ORVANE_ACCOUNT_ORIGIN__\"></div>__ORVANE_ACCOUNT_ORIGIN__";
+  write(root_ / "compte/index.html", page);
+  write(root_ / "tools/account", "__ORVANE_ACCOUNT_ORIGIN__");
+  const auto get = [](const SiteHandler& site, const char* method, const char* target) {
+    Request request;
+    request.method = method;
+    request.target = target;
+    return site.handle(request);
+  };
+  const SiteHandler configured = SiteHandler::fromDirectory(root_, "http://127.0.0.1:8443");
+  EXPECT_EQ(get(configured, "GET", "/compte").body,
+            "<div data-account-origin=\"http://127.0.0.1:8443\"></div>http://127.0.0.1:8443");
+  EXPECT_EQ(get(configured, "HEAD", "/compte").headLength, std::optional<std::uint64_t>(76));
+  EXPECT_EQ(get(configured, "GET", "/tools/account").body, "__ORVANE_ACCOUNT_ORIGIN__") << "scripts are served as they are";
+  const SiteHandler beside = SiteHandler::fromDirectory(root_);
+  EXPECT_EQ(get(beside, "GET", "/compte/").body, "<div data-account-origin=\"\"></div>");
+}
+
 TEST(SitePaths, ApiAndContentTypes) {
   EXPECT_TRUE(isApiPath("/api"));
   EXPECT_TRUE(isApiPath("/api/"));

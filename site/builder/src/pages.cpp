@@ -28,6 +28,7 @@ std::string pageFile(const std::string& path) {
 namespace {
 
 constexpr char kAllToolsSlug[] = "tous-les-outils";
+constexpr char kAccountModule[] = "account";
 
 std::string iconSvg(const std::string& inner, const char* cssClass = "icon") {
   return std::string("<svg class=\"") + cssClass +
@@ -47,6 +48,7 @@ struct Page {
   std::vector<json> structuredData;
   bool inSitemap = true;
   bool withBootstrap = true;
+  std::string module;  // the page's own script after the bootstrap, if any
 };
 
 class Renderer {
@@ -399,6 +401,14 @@ class Renderer {
     }
     if (page.slug == "telecharger") m += editionsTable(lang);
     m += "</div>";
+    if (page.slug == "compte" && hasModule(kAccountModule)) {
+      // The account space itself goes above the explanations; whoever serves
+      // the page fills in the account API's origin.
+      const std::string app = std::string("<div id=\"account-app\" class=\"account-app\" data-locale=\"") +
+                              kLanguages[lang].code + "\" data-account-origin=\"" + kAccountOriginPlaceholder + "\"></div>";
+      m.insert(m.find("<div class=\"prose\">"), app);
+      p.module = kAccountModule;
+    }
     return p;
   }
 
@@ -456,6 +466,7 @@ class Renderer {
       scripts += "<script type=\"application/ld+json\">" + jsonForScript(block.dump()) + "</script>";
     }
     if (p.withBootstrap && hasModule("_amorce")) scripts += moduleScript("/tools/_amorce");
+    if (!p.module.empty()) scripts += moduleScript("/tools/" + p.module);
     scripts += std::string("<script type=\"speculationrules\">") + kSpeculationRules + "</script>";
 
     return fillTemplate(in_.pageTemplate, {{"lang", language.htmlLang},

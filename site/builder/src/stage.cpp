@@ -41,7 +41,7 @@ static bool writeIfChanged(const fs::path& path, const std::string& content) {
 }
 
 std::vector<StagedFile> collectModules(const fs::path& repository) {
-  std::vector<fs::path> directories{repository / "site" / "frame"};
+  std::vector<fs::path> directories{repository / "site" / "frame", repository / "account" / "page"};
   for (const auto& entry : fs::directory_iterator(repository / "tools")) {
     if (entry.is_directory()) directories.push_back(entry.path());
   }

@@ -33,9 +33,11 @@ std::string renderPolicy(const Policy& policy, const PageSecrets& secrets = {});
 // 128 random bits from the system, in Base64.
 std::string makeNonce();
 
-// Replaces every occurrence of the site builder's nonce placeholders
-// (orvane/site/page_contract.h) by its nonce.
-std::string applyNonces(std::string_view page, std::string_view scriptNonce, std::string_view styleNonce);
+// Replaces every occurrence of the site builder's placeholders
+// (orvane/site/page_contract.h): the nonces, and the account API's origin
+// (which must pass site::isAccountOrigin).
+std::string fillPage(std::string_view page, std::string_view scriptNonce, std::string_view styleNonce,
+                     std::string_view accountOrigin);
 
 
 }  // namespace orvane::shell

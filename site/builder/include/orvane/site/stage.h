@@ -22,7 +22,7 @@ struct StagedFile {
 // Engines that exist only for tests and are never published.
 inline constexpr std::string_view kTestOnlyEngines[] = {"probe"};
 
-// Every module script: site/frame/*.js and tools/<domain>/*.js, published as
+// Every module script: site/frame/*.js, account/page/*.js and tools/<domain>/*.js, published as
 // tools/<name> without extension. Throws std::runtime_error when two files
 // define the same module.
 std::vector<StagedFile> collectModules(const std::filesystem::path& repository);
