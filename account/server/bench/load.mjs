@@ -1,79 +1,43 @@
 // A bounded load run of the account API on loopback (not part of the tests):
-//   node account/server/bench/load.mjs [--clients 200] [--seconds 60] [--database postgresql://…]
-// Each client signs in, then loops over reads, profile saves, 1 MiB uploads
-// and new sign-ins until the time is up. Prints requests, errors, throughput
-// and latency percentiles per kind.
-import { spawn } from "node:child_process";
-import crypto from "node:crypto";
+//   node account/server/bench/load.mjs [--clients 200] [--seconds 60] [--postgres] [--threads N] [--program PATH]
+// --postgres starts a private PostgreSQL cluster (fsync on) for the run, as the
+// tests do, instead of the SQLite file. Each client signs up and in, then
+// loops over reads, profile saves, 1 MiB uploads and new sign-ins until the
+// time is up. Prints the machine's load, requests, errors, throughput and
+// latency percentiles per kind.
 import fs from "node:fs";
-import http from "node:http";
 import os from "node:os";
 import path from "node:path";
+import { client, encryptedFile, envelope, newDevice, sign, startServer } from "./client.mjs";
+import { startPostgresCluster } from "../tests/account/postgres-cluster.mjs";
 
-const args = Object.fromEntries(process.argv.slice(2).reduce((pairs, a, i, all) => (a.startsWith("--") ? [...pairs, [a.slice(2), all[i + 1]]] : pairs), []));
+const args = Object.fromEntries(process.argv.slice(2).reduce((pairs, a, i, all) => (a.startsWith("--") ? [...pairs, [a.slice(2), all[i + 1]?.startsWith("--") ? "" : all[i + 1]]] : pairs), []));
 const clients = Number(args.clients ?? 200), seconds = Number(args.seconds ?? 60);
-const program = path.resolve(args.program ?? "build/bin/orvane-server");
-const site = path.resolve("account/server/tests/fixture-site");
 const base = fs.mkdtempSync(path.join(os.tmpdir(), "orvane-load-"));
-const store = args.database ? ["--database", args.database] : ["--data", path.join(base, "data")];
-const child = spawn(program, ["--root", site, "--port", "0", ...store, "--auth-rate", "1000000", "--space-quota", String(2 ** 40),
-  "--max-file", String(2 * 2 ** 20), "--max-connections", String(clients + 50)], { stdio: ["ignore", "pipe", "ignore"] });
-const port = await new Promise((resolve, reject) => {
-  let out = "";
-  child.stdout.setEncoding("utf8").on("data", (d) => {
-    out += d;
-    const m = out.match(/:(\d+)\/$/m);
-    if (m) resolve(Number(m[1]));
-  });
-  child.once("exit", () => reject(new Error("server exited")));
-});
-const agent = new http.Agent({ keepAlive: true, maxSockets: clients });
-function call(method, p, { token, body, raw, headers = {} } = {}) {
-  return new Promise((resolve, reject) => {
-    const h = { ...headers };
-    if (token) h.authorization = `Bearer ${token}`;
-    const payload = body !== undefined ? Buffer.from(JSON.stringify(body)) : raw;
-    if (body !== undefined) h["content-type"] = "application/json";
-    if (payload) h["content-length"] = payload.length;
-    const req = http.request({ host: "127.0.0.1", port, path: p, method, headers: h, agent }, (res) => {
-      const chunks = [];
-      res.on("data", (c) => chunks.push(c));
-      res.on("end", () => {
-        const text = Buffer.concat(chunks);
-        let json = null;
-        try { json = JSON.parse(text); } catch {}
-        resolve({ status: res.statusCode, json });
-      });
-    });
-    req.setTimeout(30_000, () => req.destroy(new Error("timeout")));
-    req.on("error", reject);
-    req.end(payload);
-  });
-}
-const b64u = (b) => Buffer.from(b).toString("base64url");
-const envelope = (version) => ({ version, algorithm: "A256GCM", keyId: "key_AAAAAAAAAAAAAAAA", nonce: b64u(crypto.randomBytes(12)), ciphertext: b64u(crypto.randomBytes(2000)) });
-const file = Buffer.concat([Buffer.from("ORVNF001"), crypto.randomBytes(2 ** 20 - 8)]);
+const cluster = "postgres" in args ? await startPostgresCluster({ durable: true }) : null;
+const store = cluster ? ["--database", cluster.uri] : ["--data", path.join(base, "data")];
+const threads = args.threads ? ["--threads", args.threads] : [];
+const { child, port } = await startServer(args.program, [...store, ...threads, "--auth-rate", "1000000", "--space-quota", String(2 ** 40),
+  "--max-file", String(2 * 2 ** 20), "--max-connections", String(clients + 50)]);
+const { call, close } = client(port, clients);
+const file = encryptedFile(2 ** 20);
 const stats = new Map();
-let errors = 0;
-async function timed(kind, fn, ok = 200) {
+const errors = new Map();  // kind → [status …]
+async function timed(kind, fn) {
   const t = performance.now();
   const r = await fn().catch(() => ({ status: 0 }));
   const list = stats.get(kind) ?? stats.set(kind, []).get(kind);
   list.push(performance.now() - t);
-  if (r.status !== ok) errors += 1;
+  if (r.status !== 200) (errors.get(kind) ?? errors.set(kind, []).get(kind)).push(r.status);
   return r;
 }
 async function signIn(deviceId, privateKey) {
   const c = await timed("challenge", () => call("POST", "/api/v1/auth/challenge", { body: { deviceId } }));
-  const signature = b64u(crypto.sign(null, Buffer.from(c.json.value), privateKey));
-  return (await timed("session", () => call("POST", "/api/v1/auth/session", { body: { deviceId, challengeId: c.json.challengeId, signature } }))).json.token;
+  return (await timed("session", () => call("POST", "/api/v1/auth/session", { body: { deviceId, challengeId: c.json.challengeId, signature: sign(privateKey, c.json.value) } }))).json.token;
 }
-async function client(end) {
-  const { publicKey, privateKey } = crypto.generateKeyPairSync("ed25519");
-  const recovery = crypto.generateKeyPairSync("ed25519").publicKey;
-  const deviceId = `dev_${b64u(crypto.randomBytes(12))}`;
-  const jwk = (k) => ({ kty: "OKP", crv: "Ed25519", x: k.export({ format: "jwk" }).x });
-  await timed("register", () => call("POST", "/api/v1/auth/register", { body: { publicKeyJwk: jwk(publicKey), recoveryPublicKeyJwk: jwk(recovery), deviceId, displayName: "" } }));
+async function run(end) {
+  const { deviceId, privateKey, registration } = newDevice();
+  await timed("register", () => call("POST", "/api/v1/auth/register", { body: registration }));
   let token = await signIn(deviceId, privateKey);
   const docs = await timed("read", () => call("GET", "/api/v1/documents", { token }));
   const doc = (await timed("create", () => call("POST", "/api/v1/documents", { token, body: { kind: "file", spaceId: docs.json.space.id, envelope: envelope(1) } }))).json.id;
@@ -88,17 +52,23 @@ async function client(end) {
     } else await timed("read", () => call("GET", step % 2 ? "/api/v1/documents" : "/api/v1/issuer-profile", { token }));
   }
 }
+const load = () => os.loadavg().map((l) => l.toFixed(2)).join(" ");
+console.log(`load average before: ${load()}`);
 const start = performance.now();
-await Promise.all(Array.from({ length: clients }, () => client(start + seconds * 1000)));
+await Promise.all(Array.from({ length: clients }, () => run(start + seconds * 1000)));
 const elapsed = (performance.now() - start) / 1000;
 const pct = (list, p) => list.sort((a, b) => a - b)[Math.min(list.length - 1, Math.floor(list.length * p))].toFixed(1);
-let total = 0;
-console.log(`${clients} clients, ${elapsed.toFixed(1)} s, back end ${args.database ? "postgresql" : "sqlite"}`);
+let total = 0, failed = 0;
+console.log(`${clients} clients, ${elapsed.toFixed(1)} s, back end ${cluster ? "postgresql" : "sqlite"}, load average after: ${load()}`);
 for (const [kind, list] of stats) {
   total += list.length;
-  console.log(`${kind.padEnd(13)} ${String(list.length).padStart(7)} requests  p50 ${pct(list, 0.5)} ms  p99 ${pct(list, 0.99)} ms`);
+  failed += errors.get(kind)?.length ?? 0;
+  console.log(`${kind.padEnd(13)} ${String(list.length).padStart(7)} requests  p50 ${pct(list, 0.5).padStart(7)} ms  p99 ${pct(list, 0.99).padStart(7)} ms  max ${pct(list, 1).padStart(7)} ms` +
+    (errors.has(kind) ? `  errors ${errors.get(kind).length} (statuses ${[...new Set(errors.get(kind))].join(", ")})` : ""));
 }
-console.log(`total ${total} requests, ${(total / elapsed).toFixed(0)} per second, ${errors} errors`);
+console.log(`total ${total} requests, ${(total / elapsed).toFixed(0)} per second, ${failed} errors`);
+close();
 child.kill("SIGTERM");
-agent.destroy();
+await new Promise((resolve) => child.once("exit", resolve));
+cluster?.stop();
 fs.rmSync(base, { recursive: true, force: true });

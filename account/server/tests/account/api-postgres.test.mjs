@@ -1,35 +1,9 @@
 // The HTTP tests of api.test.mjs again, with the server on PostgreSQL: a
-// private cluster on a free loopback port in a temporary folder, run as the
-// "postgres" user when the tests run as root, stopped at the end.
+// private cluster started for them and stopped at the end.
 import { after } from "node:test";
-import { execFileSync } from "node:child_process";
-import fs from "node:fs";
-import net from "node:net";
-import os from "node:os";
-import path from "node:path";
+import { startPostgresCluster } from "./postgres-cluster.mjs";
 
-const bin = ["18", "17", "16", "15", "14", "13"].map((v) => `/usr/lib/postgresql/${v}/bin`).find((d) => fs.existsSync(`${d}/initdb`));
-if (!bin) throw new Error("PostgreSQL server programs are not installed (Debian package postgresql)");
-const asRoot = process.getuid() === 0;
-const run = (program, args) =>
-  asRoot ? execFileSync("runuser", ["-u", "postgres", "--", program, ...args], { stdio: "ignore" }) : execFileSync(program, args, { stdio: "ignore" });
-
-const dir = fs.mkdtempSync(path.join(os.tmpdir(), "orvane-pg-api-"));
-if (asRoot) execFileSync("chown", ["postgres", dir]);
-const port = await new Promise((resolve) => {
-  const probe = net.createServer().listen(0, "127.0.0.1", () => {
-    const { port: p } = probe.address();
-    probe.close(() => resolve(p));
-  });
-});
-run(`${bin}/initdb`, ["-D", `${dir}/data`, "-U", "postgres", "-A", "trust", "--no-sync"]);
-run(`${bin}/pg_ctl`, ["-D", `${dir}/data`, "-o", `-p ${port} -k ${dir} -c listen_addresses=127.0.0.1 -c fsync=off`, "-l", `${dir}/server.log`, "-w", "start"]);
-after(() => {
-  try {
-    run(`${bin}/pg_ctl`, ["-D", `${dir}/data`, "-m", "immediate", "-w", "stop"]);
-  } finally {
-    fs.rmSync(dir, { recursive: true, force: true });
-  }
-});
-process.env.ORVANE_TEST_DATABASE_URI = `postgresql://postgres@127.0.0.1:${port}/postgres`;
+const cluster = await startPostgresCluster();
+after(() => cluster.stop());
+process.env.ORVANE_TEST_DATABASE_URI = cluster.uri;
 await import("./api.test.mjs");
