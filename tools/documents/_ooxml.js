@@ -274,6 +274,12 @@ export async function readXlsx(bytes) {
   };
 }
 
+// The creation time written into a file's properties: the page's clock, in
+// UTC to the second (the engine reads no clock).
+function createdNow() {
+  return new Date().toISOString().slice(0, 19) + "Z";
+}
+
 // A Date as the text form of its value: a date, or a date-time when it has a time of day.
 function dateText(d) {
   const iso = d.toISOString();
@@ -321,6 +327,7 @@ export async function writeXlsx(book) {
   });
   return documents.callBytes("orvane_documents_office_write_xlsx", {
     title: String(book?.title ?? ""),
+    created: createdNow(),
     cachedValues: Boolean(book?.cachedValues),
     labels: labels(["defaultSheet"]),
     sheets,
@@ -347,6 +354,7 @@ function pageLang(lang) {
 export async function writeDocx(doc) {
   return documents.callBytes("orvane_documents_office_write_docx", {
     title: String(doc?.title ?? ""),
+    created: createdNow(),
     lang: pageLang(doc?.lang),
     blocks: doc?.blocks ?? [],
   });
@@ -362,6 +370,7 @@ export async function writePptx(deck) {
   }));
   return documents.callBytes("orvane_documents_office_write_pptx", {
     title: String(deck?.title ?? ""),
+    created: createdNow(),
     lang: pageLang(deck?.lang),
     labels: labels(["defaultSlide", "blankLayout", "textBoxName"]),
     slides,

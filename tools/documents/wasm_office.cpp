@@ -192,13 +192,14 @@ ORVANE_EXPORT OrvaneResult* orvane_documents_office_read_xlsx(const uint8_t* byt
   });
 }
 
-// {title, cachedValues, labels: {defaultSheet}, sheets: [{name, cells: [[r, c, t, v, f, s]…], widths, freeze, merges}]}
+// {title, created, cachedValues, labels: {defaultSheet}, sheets: [{name, cells: [[r, c, t, v, f, s]…], widths, freeze, merges}]}
 ORVANE_EXPORT OrvaneResult* orvane_documents_office_write_xlsx(const uint8_t* text, uint32_t length) {
   return guarded([&] {
     json j = parse(text, length);
     office::WriteBook book;
     book.title = str(j, "title");
     book.cachedValues = flag(j, "cachedValues");
+    book.created = str(j, "created");
     book.labels = labelsOf(j.value("labels", json::object()));
     for (const json& s : j.value("sheets", json::array())) {
       office::WriteSheet sheet;
@@ -243,25 +244,27 @@ ORVANE_EXPORT OrvaneResult* orvane_documents_office_phrase(const uint8_t* text, 
   });
 }
 
-// {title, lang, blocks}
+// {title, created, lang, blocks}
 ORVANE_EXPORT OrvaneResult* orvane_documents_office_write_docx(const uint8_t* text, uint32_t length) {
   return guarded([&] {
     json j = parse(text, length);
     office::WriteDoc doc;
     doc.title = str(j, "title");
     doc.lang = office::officeLang(str(j, "lang"));
+    doc.created = str(j, "created");
     doc.blocks = blocksOf(j.value("blocks", json::array()));
     return office::writeDocx(doc);
   });
 }
 
-// {title, lang, labels: {defaultSlide, blankLayout, textBoxName}, slides: [{title, bullets, cover, subtitle}]}
+// {title, created, lang, labels: {defaultSlide, blankLayout, textBoxName}, slides: [{title, bullets, cover, subtitle}]}
 ORVANE_EXPORT OrvaneResult* orvane_documents_office_write_pptx(const uint8_t* text, uint32_t length) {
   return guarded([&] {
     json j = parse(text, length);
     office::Deck deck;
     deck.title = str(j, "title");
     deck.lang = office::officeLang(str(j, "lang"));
+    deck.created = str(j, "created");
     deck.labels = labelsOf(j.value("labels", json::object()));
     for (const json& s : j.value("slides", json::array())) {
       if (!s.is_object()) continue;
