@@ -105,6 +105,7 @@ class PostgresDatabase : public Database {
     }
     return std::make_unique<PostgresTransaction>(*this, std::move(connection));
   }
+  std::unique_ptr<Transaction> read() override { return begin(); }
   std::string_view lockClause() const override { return " FOR UPDATE"; }
   std::string_view blobType() const override { return "BYTEA"; }
 

@@ -1,6 +1,10 @@
 #include <sqlite3.h>
 
+#include <algorithm>
+#include <condition_variable>
+#include <functional>
 #include <mutex>
+#include <vector>
 #include <string>
 
 #include "orvane/account/database.h"
@@ -27,13 +31,22 @@ namespace {
 
 class SqliteDatabase;
 
+// A transaction on one connection; `release` gives the connection back.
 class SqliteTransaction : public Transaction {
  public:
-  SqliteTransaction(sqlite3* db, std::mutex& mutex) : db_(db), lock_(mutex) { exec("BEGIN IMMEDIATE"); }
+  SqliteTransaction(sqlite3* db, const char* begin, std::function<void()> release)
+      : db_(db), release_(std::move(release)) {
+    try {
+      exec(begin);
+    } catch (...) {
+      release_();
+      throw;
+    }
+  }
   ~SqliteTransaction() override {
     if (!done_) sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+    release_();
   }
-
   std::vector<Row> query(std::string_view sql, const std::vector<Value>& params) override {
     sqlite3_stmt* stmt = nullptr;
     if (sqlite3_prepare_v2(db_, sql.data(), static_cast<int>(sql.size()), &stmt, nullptr) != SQLITE_OK)
@@ -102,39 +115,80 @@ class SqliteTransaction : public Transaction {
       throw DatabaseError(std::string("sqlite: ") + sqlite3_errmsg(db_));
   }
   sqlite3* db_;
-  std::unique_lock<std::mutex> lock_;
+  std::function<void()> release_;
   bool done_ = false;
 };
 
-// One connection, one transaction at a time: SQLite has one writer anyway,
-// and the account API's reads are short.
+sqlite3* openConnection(const std::string& file) {
+  sqlite3* db = nullptr;
+  if (sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX, nullptr) !=
+      SQLITE_OK) {
+    const std::string message = db ? sqlite3_errmsg(db) : "out of memory";
+    sqlite3_close(db);
+    throw DatabaseError("cannot open the database: " + message);
+  }
+  sqlite3_busy_timeout(db, 5000);
+  for (const char* pragma : {"PRAGMA journal_mode=WAL", "PRAGMA synchronous=FULL", "PRAGMA foreign_keys=ON"})
+    if (sqlite3_exec(db, pragma, nullptr, nullptr, nullptr) != SQLITE_OK) {
+      const std::string message = sqlite3_errmsg(db);
+      sqlite3_close(db);
+      throw DatabaseError("sqlite: " + message);
+    }
+  return db;
+}
+
+// One writer connection, one write transaction at a time (SQLite has one
+// writer anyway), and a few reader connections that read the last committed
+// state while the writer works.
 class SqliteDatabase : public Database {
  public:
-  explicit SqliteDatabase(const std::string& file) {
-    if (sqlite3_open_v2(file.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX,
-                        nullptr) != SQLITE_OK) {
-      const std::string message = db_ ? sqlite3_errmsg(db_) : "out of memory";
-      sqlite3_close(db_);
-      throw DatabaseError("cannot open the database: " + message);
+  SqliteDatabase(const std::string& file, unsigned readers) : writer_(openConnection(file)) {
+    try {
+      for (unsigned i = 0; i < std::max(1u, readers); ++i) idleReaders_.push_back(openConnection(file));
+    } catch (...) {
+      for (auto* r : idleReaders_) sqlite3_close(r);
+      sqlite3_close(writer_);
+      throw;
     }
-    sqlite3_busy_timeout(db_, 5000);
-    for (const char* pragma : {"PRAGMA journal_mode=WAL", "PRAGMA synchronous=FULL", "PRAGMA foreign_keys=ON"})
-      if (sqlite3_exec(db_, pragma, nullptr, nullptr, nullptr) != SQLITE_OK)
-        throw DatabaseError(std::string("sqlite: ") + sqlite3_errmsg(db_));
   }
-  ~SqliteDatabase() override { sqlite3_close(db_); }
+  ~SqliteDatabase() override {
+    for (auto* r : idleReaders_) sqlite3_close(r);
+    sqlite3_close(writer_);
+  }
 
-  std::unique_ptr<Transaction> begin() override { return std::make_unique<SqliteTransaction>(db_, mutex_); }
+  std::unique_ptr<Transaction> begin() override {
+    writerMutex_.lock();
+    return std::make_unique<SqliteTransaction>(writer_, "BEGIN IMMEDIATE", [this] { writerMutex_.unlock(); });
+  }
+  std::unique_ptr<Transaction> read() override {
+    std::unique_lock lock(readersMutex_);
+    readerFree_.wait(lock, [&] { return !idleReaders_.empty(); });
+    sqlite3* reader = idleReaders_.back();
+    idleReaders_.pop_back();
+    lock.unlock();
+    return std::make_unique<SqliteTransaction>(reader, "BEGIN", [this, reader] {
+      {
+        std::lock_guard back(readersMutex_);
+        idleReaders_.push_back(reader);
+      }
+      readerFree_.notify_one();
+    });
+  }
   std::string_view lockClause() const override { return ""; }
   std::string_view blobType() const override { return "BLOB"; }
 
  private:
-  sqlite3* db_ = nullptr;
-  std::mutex mutex_;
+  sqlite3* writer_;
+  std::mutex writerMutex_;
+  std::mutex readersMutex_;
+  std::condition_variable readerFree_;
+  std::vector<sqlite3*> idleReaders_;
 };
 
 }  // namespace
 
-std::unique_ptr<Database> openSqlite(const std::string& file) { return std::make_unique<SqliteDatabase>(file); }
+std::unique_ptr<Database> openSqlite(const std::string& file, unsigned readers) {
+  return std::make_unique<SqliteDatabase>(file, readers);
+}
 
 }  // namespace orvane::account

@@ -90,7 +90,7 @@ std::optional<AccountStore::NewAccount> AccountStore::createAccount(const std::s
 }
 
 std::optional<AccountStore::Device> AccountStore::device(const std::string& deviceId) {
-  auto tx = db_.begin();
+  auto tx = db_.read();
   const auto rows = tx->query("SELECT account_id, public_key FROM devices WHERE id = $1", P{deviceId});
   tx->commit();
   if (rows.empty()) return std::nullopt;
@@ -98,7 +98,7 @@ std::optional<AccountStore::Device> AccountStore::device(const std::string& devi
 }
 
 std::optional<std::string> AccountStore::recoveryKey(const std::string& accountId) {
-  auto tx = db_.begin();
+  auto tx = db_.read();
   const auto rows = tx->query("SELECT recovery_key FROM accounts WHERE id = $1", P{accountId});
   tx->commit();
   if (rows.empty()) return std::nullopt;
@@ -141,7 +141,7 @@ void AccountStore::addSession(const std::string& tokenHash, const std::string& a
 }
 
 std::optional<AccountStore::Session> AccountStore::session(const std::string& tokenHash) {
-  auto tx = db_.begin();
+  auto tx = db_.read();
   const auto rows = tx->query("SELECT account_id, device_id FROM sessions WHERE token_hash = $1 AND expires_at > $2",
                               P{tokenHash, now_()});
   tx->commit();
@@ -157,7 +157,7 @@ void AccountStore::purgeExpired() {
 }
 
 std::optional<AccountStore::Record> AccountStore::profile(const std::string& accountId) {
-  auto tx = db_.begin();
+  auto tx = db_.read();
   const auto rows = tx->query("SELECT envelope, version FROM profiles WHERE account_id = $1", P{accountId});
   tx->commit();
   if (rows.empty()) return std::nullopt;
@@ -181,7 +181,7 @@ Outcome AccountStore::saveProfile(const std::string& accountId, const std::strin
 }
 
 std::vector<std::string> AccountStore::contacts(const std::string& accountId) {
-  auto tx = db_.begin();
+  auto tx = db_.read();
   const auto rows =
       tx->query("SELECT envelope FROM contacts WHERE account_id = $1 ORDER BY created_at, id", P{accountId});
   tx->commit();
@@ -198,7 +198,7 @@ void AccountStore::addContact(const std::string& accountId, const std::string& e
 }
 
 std::optional<AccountStore::Space> AccountStore::space(const std::string& accountId) {
-  auto tx = db_.begin();
+  auto tx = db_.read();
   const auto rows =
       tx->query("SELECT id, status, used_bytes, limit_bytes FROM spaces WHERE account_id = $1", P{accountId});
   tx->commit();
@@ -219,7 +219,7 @@ AccountStore::Document documentOf(const Row& r) {
 }  // namespace
 
 std::vector<AccountStore::Document> AccountStore::documents(const std::string& accountId, bool trashed) {
-  auto tx = db_.begin();
+  auto tx = db_.read();
   const auto rows = tx->query(std::string("SELECT ") + kDocumentColumns +
                                   " FROM documents d WHERE d.account_id = $1 AND d.trashed = $2 ORDER BY d.created_at, d.id",
                               P{accountId, std::int64_t(trashed ? 1 : 0)});
@@ -295,7 +295,7 @@ Outcome AccountStore::putFile(const std::string& accountId, const std::string& i
 
 std::optional<AccountStore::StoredFile> AccountStore::storedFile(const std::string& accountId, const std::string& id,
                                                                  std::int64_t revision) {
-  auto tx = db_.begin();
+  auto tx = db_.read();
   const std::string which = revision == 0 ? "r.revision = d.file_revision" : "r.revision = $3";
   const auto rows = tx->query("SELECT r.revision, r.size, r.sha256 FROM documents d "
                               "JOIN file_revisions r ON r.document_id = d.id "
@@ -307,7 +307,7 @@ std::optional<AccountStore::StoredFile> AccountStore::storedFile(const std::stri
 }
 
 std::string AccountStore::fileChunk(const StoredFile& file, std::int64_t index) {
-  auto tx = db_.begin();
+  auto tx = db_.read();
   auto rows = tx->query("SELECT bytes FROM file_chunks WHERE document_id = $1 AND revision = $2 AND seq = $3",
                         P{file.documentId, file.revision, index});
   tx->commit();
@@ -316,7 +316,7 @@ std::string AccountStore::fileChunk(const StoredFile& file, std::int64_t index) 
 }
 
 std::optional<AccountStore::Versions> AccountStore::versions(const std::string& accountId, const std::string& id) {
-  auto tx = db_.begin();
+  auto tx = db_.read();
   const auto doc = tx->query("SELECT file_revision FROM documents WHERE id = $1 AND account_id = $2", P{id, accountId});
   if (doc.empty()) return std::nullopt;
   const auto rows = tx->query(
@@ -355,7 +355,7 @@ Outcome AccountStore::setTrashed(const std::string& accountId, const std::string
 
 std::optional<std::vector<AccountStore::ExportItem>> AccountStore::exportItems(const std::string& accountId,
                                                                                const std::string& spaceId) {
-  auto tx = db_.begin();
+  auto tx = db_.read();
   if (tx->query("SELECT id FROM spaces WHERE id = $1 AND account_id = $2", P{spaceId, accountId}).empty())
     return std::nullopt;
   const auto docs = tx->query(std::string("SELECT ") + kDocumentColumns +

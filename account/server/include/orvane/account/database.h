@@ -45,6 +45,9 @@ class Database {
   // Write transactions are serialised per account by AccountStore, which
   // reads the account's row with lockClause() first.
   virtual std::unique_ptr<Transaction> begin() = 0;
+  // A transaction that only reads. On SQLite it runs on one of the reader
+  // connections, beside the one writer (WAL), instead of waiting for it.
+  virtual std::unique_ptr<Transaction> read() = 0;
   // " FOR UPDATE" where row locks exist; empty for SQLite, whose write
   // transactions take the database lock at their start.
   virtual std::string_view lockClause() const = 0;
@@ -52,8 +55,9 @@ class Database {
   virtual std::string_view blobType() const = 0;
 };
 
-// A SQLite file in WAL mode (created with its schema when missing).
-std::unique_ptr<Database> openSqlite(const std::string& file);
+// A SQLite file in WAL mode (created with its schema when missing): one
+// writer connection and `readers` reader connections.
+std::unique_ptr<Database> openSqlite(const std::string& file, unsigned readers = 4);
 // A PostgreSQL database from a connection URI; `connections` is the pool size.
 std::unique_ptr<Database> openPostgres(const std::string& uri, unsigned connections);
 
