@@ -143,7 +143,8 @@ int main(int argc, char** argv) {
     } else if (!dataDir.empty()) {
       std::filesystem::create_directories(dataDir);
       std::filesystem::permissions(dataDir, std::filesystem::perms::owner_all, std::filesystem::perm_options::replace);
-      database = orvane::account::openSqlite((std::filesystem::path(dataDir) / "account.sqlite3").string());
+      database = orvane::account::openSqlite((std::filesystem::path(dataDir) / "account.sqlite3").string(),
+                                                 options.threads);
     }
     // Upload bodies wait for their commit beside the database, or in the temporary folder.
     api.spoolDirectory = dataDir.empty() ? std::filesystem::temp_directory_path().string() : dataDir;
