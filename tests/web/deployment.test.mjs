@@ -5,6 +5,8 @@
 // the family grid is, a visited tool opens offline through the service worker,
 // and /api/ never goes through it.
 import assert from "node:assert/strict";
+import { mkdtempSync, rmSync } from "node:fs";
+import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { after, before, describe, test } from "node:test";
 
@@ -110,6 +112,28 @@ describe("pages and modules under the header rules", () => {
 });
 
 describe("offline cache", () => {
+  test("the account page creates an account against the API beside the site", async () => {
+    const data = mkdtempSync(join(tmpdir(), "orvane-deployment-account-"));
+    const { child, origin, exited } = await startOrvaneServer(["--root", SITE, "--data", data]);
+    const page = await watchedPage();
+    try {
+      await page.goto(origin + "/compte");
+      await page.waitForSelector(".account-create");
+      assert.equal(await page.getAttribute("#account-app", "data-account-origin"), "", "the API is on the page's own origin");
+      await page.fill("#account-app [name=displayName]", "Atelier Web");
+      await page.click(".account-create");
+      await page.waitForSelector(".account-ready", { timeout: 20000 });
+      assert.equal(await page.textContent(".account-status"), "Session ouverte.");
+      assert.ok(page.answers.some((r) => pathOf(r) === "/api/v1/auth/session" && r.status() === 200));
+      assert.deepEqual(await page.allProblems(), []);
+    } finally {
+      await page.context().close();
+      child.kill("SIGTERM");
+      await exited;
+      rmSync(data, { recursive: true, force: true });
+    }
+  });
+
   test("a visited tool opens and works without the server; /api/ never goes through the worker", async () => {
     const own = await startServer(); // stopped halfway through
     const page = await watchedPage();
@@ -146,6 +170,7 @@ describe("offline cache", () => {
       });
       assert.equal(offline.answer, "refused", "no stored page stands in for an /api/ answer");
       assert.ok(offline.stored.includes("/tools/word-count"));
+      for (const script of ["/tools/account", "/tools/_account"]) assert.ok(offline.stored.includes(script), `${script} is pre-cached`);
       assert.ok(!offline.stored.some((p) => p.startsWith("/api")), offline.stored.join(" "));
     } finally {
       await page.context().close();
