@@ -90,9 +90,10 @@ async function downloaded(user, name, start) {
 }
 
 // The raw records of the state store, as an older or a newer page wrote them.
+const OPEN_STATE = `const db = await new Promise((ok, ko) => { const r = indexedDB.open("orvane-account-v1", 1);
+  r.onupgradeneeded = () => r.result.createObjectStore("state"); r.onsuccess = () => ok(r.result); r.onerror = () => ko(r.error); });`;
 const readRecords = (session) =>
-  session.execute(`const db = await new Promise((ok, ko) => { const r = indexedDB.open("orvane-account-v1", 1);
-      r.onupgradeneeded = () => r.result.createObjectStore("state"); r.onsuccess = () => ok(r.result); r.onerror = () => ko(r.error); });
+  session.execute(`${OPEN_STATE}
     const get = (key) => new Promise((ok, ko) => { const r = db.transaction("state").objectStore("state").get(key); r.onsuccess = () => ok(r.result); r.onerror = () => ko(r.error); });
     const describe = (record) => record === undefined ? null : Object.fromEntries(Object.entries(record).map(([k, v]) =>
       [k, v instanceof CryptoKey ? { cryptoKey: v.algorithm.name, extractable: v.extractable } : v]));
@@ -100,14 +101,13 @@ const readRecords = (session) =>
     db.close();
     return out;`);
 const writeRecords = (session, records) =>
-  session.execute(`const db = await new Promise((ok, ko) => { const r = indexedDB.open("orvane-account-v1", 1);
-      r.onupgradeneeded = () => r.result.createObjectStore("state"); r.onsuccess = () => ok(r.result); r.onerror = () => ko(r.error); });
+  session.execute(`${OPEN_STATE}
     await new Promise((ok, ko) => { const tx = db.transaction("state", "readwrite"); const store = tx.objectStore("state");
       for (const [key, value] of Object.entries(arguments[0])) value === null ? store.delete(key) : store.put(value, key);
       tx.oncomplete = ok; tx.onerror = () => ko(tx.error); });
     db.close();`, [records]);
 const patchMetadata = (session, patch) =>
-  session.execute(`const db = await new Promise((ok, ko) => { const r = indexedDB.open("orvane-account-v1", 1); r.onsuccess = () => ok(r.result); r.onerror = () => ko(r.error); });
+  session.execute(`${OPEN_STATE}
     await new Promise((ok, ko) => { const tx = db.transaction("state", "readwrite"); const store = tx.objectStore("state");
       const r = store.get("metadata"); r.onsuccess = () => { const record = r.result; for (const [k, v] of Object.entries(arguments[0])) v === null ? delete record[k] : record[k] = v; store.put(record, "metadata"); };
       tx.oncomplete = ok; tx.onerror = () => ko(tx.error); });
