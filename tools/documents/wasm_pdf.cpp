@@ -116,11 +116,10 @@ ORVANE_EXPORT OrvaneResult* orvane_pdf_load(const uint8_t* data, uint32_t length
   return guarded([&] {
     auto bytes = view(data, length);
     std::shared_ptr<pdf::PdfDoc> doc = pdf::PdfDoc::load(pdf::Bytes(bytes.begin(), bytes.end()));
-    json j = json::parse(pdf::docInfoJson(*doc));
+    std::string info = pdf::docInfoJson(*doc);
     uint32_t h = nextHandle++;
     docs()[h] = std::move(doc);
-    j["handle"] = h;
-    return dump(j);
+    return "{\"handle\":" + std::to_string(h) + "," + info.substr(1);
   });
 }
 

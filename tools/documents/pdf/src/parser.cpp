@@ -1,14 +1,11 @@
 // The lexer and the value parser. No parse failure throws: an unreadable
 // token becomes null.
 #include <cmath>
-#include <cstring>
 
 #include "orvane/pdf/doc.h"
 
 namespace orvane::pdf {
 
-bool isWhite(uint8_t c) { return c == 0 || c == 9 || c == 10 || c == 12 || c == 13 || c == 32; }
-bool isDelim(uint8_t c) { return c && std::strchr("()<>[]{}/%", c) != nullptr; }
 
 static int hexVal(uint8_t c) {
   if (c >= '0' && c <= '9') return c - '0';
@@ -119,6 +116,14 @@ Value Parser::parse(int depth) {
   uint8_t c = data[pos];
   if (c == '/') {
     ++pos;
+    size_t end = pos;
+    bool escaped = false;
+    for (; end < data.size() && isRegular(data[end]); ++end) escaped = escaped || data[end] == '#';
+    if (!escaped) {  // the usual case: the name as it stands
+      std::string s(reinterpret_cast<const char*>(data.data()) + pos, end - pos);
+      pos = end;
+      return Value(Name{std::move(s)});
+    }
     std::string s;
     while (pos < data.size() && isRegular(data[pos])) {
       if (data[pos] == '#' && pos + 2 < data.size() + 0 && hexVal(data[pos + 1]) >= 0 && hexVal(data[pos + 2]) >= 0) {

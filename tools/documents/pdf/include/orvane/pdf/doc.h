@@ -4,6 +4,7 @@
 // tree with inherited attributes.
 #pragma once
 
+#include <array>
 #include <map>
 #include <memory>
 #include <optional>
@@ -25,10 +26,18 @@ inline constexpr int kMaxFormDepth = 8;
 
 class PdfDoc;
 
-// Byte classes of the lexer.
-bool isWhite(uint8_t c);
-bool isDelim(uint8_t c);
-inline bool isRegular(uint8_t c) { return !isWhite(c) && !isDelim(c); }
+// Byte classes of the lexer (a table: the lexer asks for every byte).
+namespace detail {
+inline constexpr std::array<uint8_t, 256> kByteClass = [] {
+  std::array<uint8_t, 256> t{};
+  for (uint8_t c : {0, 9, 10, 12, 13, 32}) t[c] = 1;
+  for (uint8_t c : {'(', ')', '<', '>', '[', ']', '{', '}', '/', '%'}) t[c] = 2;
+  return t;
+}();
+}  // namespace detail
+inline bool isWhite(uint8_t c) { return detail::kByteClass[c] == 1; }
+inline bool isDelim(uint8_t c) { return detail::kByteClass[c] == 2; }
+inline bool isRegular(uint8_t c) { return detail::kByteClass[c] == 0; }
 
 // The value parser over `data` (a document gives indirect stream lengths;
 // `buffer` is what streams point into).
