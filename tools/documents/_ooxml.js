@@ -262,11 +262,13 @@ export async function readXlsx(bytes) {
     date1904: book.date1904,
     sheets: book.sheets.map((sheet) => {
       const rows = [];
-      for (const [r, c, t, v, f, s, fmt] of sheet.cells) {
-        const row = (rows[r] ??= []);
+      const { r: rowOf, c: columnOf, v: values, s: styles, fmt: kinds, t: types, f: formulas } = sheet;
+      for (let i = 0; i < rowOf.length; i++) {
+        const row = (rows[rowOf[i]] ??= []);
+        const c = columnOf[i];
         while (row.length < c) row.push(null);
-        const cell = { v, t, s, fmt };
-        if (f !== null) cell.f = f;
+        const cell = { v: values[i], t: types[i], s: styles[i], fmt: book.kinds[kinds[i]] };
+        if (Object.hasOwn(formulas, i)) cell.f = formulas[i];
         row[c] = cell;
       }
       return { name: sheet.name, rows, merges: sheet.merges, cols: sheet.cols };

@@ -1,10 +1,13 @@
 // The documents engine's Office exports, called by _ooxml: workbooks,
 // documents and presentations as JSON in and out (bytes for the files).
 //
-// A workbook read crosses as {"date1904", "sheets": [{"name", "merges",
-// "cols": [{min, max, w}], "cells": [[r, c, t, v, f, s, fmt], …]}]}: only the
-// stored cells, so that a far-corner cell costs one entry; _ooxml builds the
-// sparse rows from them.
+// A workbook read crosses as {"date1904", "kinds", "sheets": [{"name",
+// "merges", "cols": [{min, max, w}], "r", "c", "v", "s", "fmt", "t", "f"}]}:
+// only the stored cells, so that a far-corner cell costs one entry, one array
+// per field (row, column, value, style, index of the format kind in "kinds"),
+// the types as one text of letters and the formulas by cell index. Arrays of
+// plain numbers cost JavaScript far less than an array per cell; _ooxml builds
+// the sparse rows from them.
 #include <cmath>
 #include <nlohmann/json.hpp>
 
@@ -168,25 +171,47 @@ office::Absent absentOf(const json& j) {
 ORVANE_EXPORT OrvaneResult* orvane_documents_office_read_xlsx(const uint8_t* bytes, uint32_t length,
                                                               const uint8_t* labels, uint32_t labelsLength) {
   return guarded([&] {
-    office::Workbook book = office::readXlsx(span(bytes, length), {}, labelsOf(labelsLength == 0 ? json() : parse(labels, labelsLength)));
+    office::Workbook book =
+        office::readXlsx(span(bytes, length), {}, labelsOf(labelsLength == 0 ? json() : parse(labels, labelsLength)));
     std::string out = "{\"date1904\":" + std::string(book.date1904 ? "true" : "false") + ",\"sheets\":[";
     for (size_t k = 0; k < book.sheets.size(); ++k) {
       office::Sheet& s = book.sheets[k];
       json cols = json::array();
       for (const auto& c : s.cols) cols.push_back({{"min", c.min}, {"max", c.max}, {"w", c.w}});
       if (k) out += ',';
-      out += "{\"name\":" + dump(s.name) + ",\"merges\":" + dump(s.merges) + ",\"cols\":" + dump(cols) + ",\"cells\":[";
+      out += "{\"name\":" + dump(s.name) + ",\"merges\":" + dump(s.merges) + ",\"cols\":" + dump(cols);
+      // One array per field, appended pass by pass to the one output text.
+      auto column = [&](const char* name, auto&& write) {
+        out += ",\"";
+        out += name;
+        out += "\":[";
+        for (size_t i = 0; i < s.cells.size(); ++i) {
+          if (i) out += ',';
+          write(s.cells[i]);
+        }
+        out += ']';
+      };
+      column("r", [&](const office::CellAt& at) { out += std::to_string(at.r); });
+      column("c", [&](const office::CellAt& at) { out += std::to_string(at.c); });
+      column("v", [&](const office::CellAt& at) { out += dump(cellValue(at.cell)); });
+      column("s", [&](const office::CellAt& at) { out += std::to_string(at.cell.style); });
+      column("fmt", [&](const office::CellAt& at) { out += std::to_string(static_cast<int>(at.cell.fmt)); });
+      out += ",\"t\":\"";
+      for (const office::CellAt& at : s.cells) out += office::typeLetter(at.cell.t);
+      out += "\",\"f\":{";
+      bool first = true;
       for (size_t i = 0; i < s.cells.size(); ++i) {
-        const office::CellAt& at = s.cells[i];
-        const office::Cell& c = at.cell;
-        json row = {at.r, at.c, std::string(1, office::typeLetter(c.t)), cellValue(c),
-                    c.hasFormula ? json(c.formula) : json(nullptr), c.style,
-                    c.fmt == office::NumKind::none ? json(nullptr) : json(std::string(office::kindName(c.fmt)))};
-        if (i) out += ',';
-        out += dump(row);
+        if (!s.cells[i].cell.hasFormula) continue;
+        out += (first ? "\"" : ",\"") + std::to_string(i) + "\":" + dump(s.cells[i].cell.formula);
+        first = false;
       }
-      out += "]}";
+      out += "}}";
       office::Sheet().cells.swap(s.cells);
+    }
+    out += "],\"kinds\":[";
+    for (int kind = 0; kind <= static_cast<int>(office::NumKind::num2); ++kind) {
+      std::string_view name = office::kindName(static_cast<office::NumKind>(kind));
+      out += (kind ? "," : "") + (name.empty() ? std::string("null") : dump(std::string(name)));
     }
     return out + "]}";
   });

@@ -115,6 +115,14 @@ void readSheet(std::string_view xml, Sheet& sheet, const std::vector<std::string
   Ref at{};
   std::map<std::string, std::pair<Ref, std::string>> masters;
   std::vector<SharedMember> members;
+  // Room for the cells at once: growing by doubling would hold the old and the
+  // new array together at the peak. The count of "<c " is an upper bound; a
+  // stored cell takes at least 20 bytes of XML, which bounds it for any file.
+  size_t marks = 0;
+  for (size_t k = xml.find("c "); k != std::string_view::npos; k = xml.find("c ", k + 2)) {
+    if (k > 0 && (xml[k - 1] == '<' || xml[k - 1] == ':')) ++marks;
+  }
+  sheet.cells.reserve(std::min(marks, xml.size() / 20));
 
   auto finish = [&] {
     Cell cell;
