@@ -2,12 +2,11 @@
 // own CSV export and openpyxl, the text of documents made by python-docx and
 // LibreOffice, and the errors with their exit status.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
-#include <cstdio>
 #include <filesystem>
 #include <fstream>
 
+#include "../../tools/common/tests/test_corpus.h"  // run, TempDir, readFile, kPython
 #include "run_cli.h"
 
 namespace {
@@ -16,64 +15,47 @@ namespace fs = std::filesystem;
 
 using orvane::cli::testing::Outcome;
 using orvane::cli::testing::runCli;
+using orvane::testing::kPython;
+using orvane::testing::TempDir;
 
 const fs::path kFixtures = fs::path(ORVANE_SOURCE_DIR) / "tests/fixtures/office";
-// Debian's python with python3-openpyxl and python3-docx, not the first on PATH.
-constexpr char kPython[] = "/usr/bin/python3";
 
-std::string slurp(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
+std::string textOf(const fs::path& p) {
+  auto bytes = orvane::testing::readFile(p.string());
+  return std::string(bytes.begin(), bytes.end());
 }
 
 void spit(const fs::path& p, std::string_view s) { std::ofstream(p, std::ios::binary) << s; }
 
-// Standard output of a shell command (its errors too, so a failure shows in the comparison).
-std::string shell(const std::string& command) {
-  std::string out;
-  FILE* p = popen((command + " 2>&1").c_str(), "r");
-  char buf[4096];
-  size_t n;
-  while (p && (n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
-  if (p) pclose(p);
-  return out;
-}
+// Standard output and errors of a shell command, so that a failure shows in the comparison.
+std::string shell(const std::string& command) { return orvane::testing::run(command).output; }
 
 std::string withoutCarriageReturns(std::string s) {
   std::erase(s, '\r');
   return s;
 }
 
-struct Scratch {
-  fs::path dir = fs::temp_directory_path() / ("orvane-office-cli-" + std::to_string(::getpid()));
-  Scratch() {
-    fs::remove_all(dir);
-    fs::create_directories(dir);
-  }
-  ~Scratch() { fs::remove_all(dir); }
-};
-
 TEST(OfficeCommand, WorkbookSheetsAsLibreOfficeExportsThem) {
   // Every value of these sheets is shown by LibreOffice as it is stored.
   for (const char* sheet : {"Large", "Trous"}) {
     Outcome r = runCli({"office", "xlsx-to-csv", (kFixtures / "calc.xlsx").string(), "--sheet", sheet, "--sep", "comma"});
     ASSERT_EQ(r.status, 0) << r.err;
-    EXPECT_EQ(withoutCarriageReturns(r.out), slurp(kFixtures / ("calc-" + std::string(sheet) + ".csv"))) << sheet;
+    EXPECT_EQ(withoutCarriageReturns(r.out), textOf(kFixtures / ("calc-" + std::string(sheet) + ".csv"))) << sheet;
   }
   Outcome byNumber = runCli({"office", "xlsx-to-csv", (kFixtures / "calc.xlsx").string(), "--sheet", "3", "--sep", "comma"});
-  EXPECT_EQ(withoutCarriageReturns(byNumber.out), slurp(kFixtures / "calc-Trous.csv"));
+  EXPECT_EQ(withoutCarriageReturns(byNumber.out), textOf(kFixtures / "calc-Trous.csv"));
 }
 
 TEST(OfficeCommand, CsvToWorkbookReadByOpenpyxlAndBack) {
-  Scratch s;
+  TempDir s;
   const std::string csv =
       "Nom;Montant;Date;Note\r\n"
       "Élodie;1250.5;2026-07-29;=1+1\r\n"
       "Zoé;-3;1900-03-01;\"a;b\"\r\n"
       "Ω;1e21;;0042\r\n";
-  spit(s.dir / "in.csv", csv);
-  const fs::path xlsx = s.dir / "out.xlsx";
-  Outcome made = runCli({"office", "csv-to-xlsx", (s.dir / "in.csv").string(), xlsx.string(), "--sheet", "Q1/Q2"});
+  spit(s / "in.csv", csv);
+  const fs::path xlsx = s / "out.xlsx";
+  Outcome made = runCli({"office", "csv-to-xlsx", (s / "in.csv").string(), xlsx.string(), "--sheet", "Q1/Q2"});
   ASSERT_EQ(made.status, 0) << made.err;
   // Each value with the type openpyxl gives it: numbers, dates, text (a formula-like text stays text).
   std::string script = std::string(kPython) +
@@ -97,9 +79,9 @@ TEST(OfficeCommand, CsvToWorkbookReadByOpenpyxlAndBack) {
 }
 
 TEST(OfficeCommand, DocumentAndPresentationText) {
-  Scratch s;
+  TempDir s;
   // A document python-docx writes: a heading, paragraphs, a bulleted item and a table.
-  const fs::path docx = s.dir / "made.docx";
+  const fs::path docx = s / "made.docx";
   std::string made = shell(std::string(kPython) +
                            " -c \"import docx,sys; d=docx.Document(); d.add_heading('Résumé', 1); d.add_paragraph('Premier paragraphe.');"
                            " d.add_paragraph('Puce', style='List Bullet'); t=d.add_table(rows=2, cols=2);"
@@ -135,9 +117,9 @@ TEST(OfficeCommand, DocumentAndPresentationText) {
 }
 
 TEST(OfficeCommand, ErrorsAndTheirExitStatus) {
-  Scratch s;
-  spit(s.dir / "notes.csv", "a;b\r\n1;2\r\n");
-  const std::string missing = (s.dir / "absent.xlsx").string();
+  TempDir s;
+  spit(s / "notes.csv", "a;b\r\n1;2\r\n");
+  const std::string missing = (s / "absent.xlsx").string();
   struct Case {
     std::vector<std::string> args;
     int status;
@@ -149,12 +131,12 @@ TEST(OfficeCommand, ErrorsAndTheirExitStatus) {
                 "orvane-cli office: Ce fichier n'est pas un classeur .xlsx (partie xl/workbook.xml absente).\n"},
            Case{{"office", "docx-text", (kFixtures / "calc.xlsx").string()}, 1,
                 "orvane-cli office: Ce fichier n'est pas un document .docx (partie word/document.xml absente).\n"},
-           Case{{"office", "pptx-text", (s.dir / "notes.csv").string()}, 1,
+           Case{{"office", "pptx-text", (s / "notes.csv").string()}, 1,
                 "orvane-cli office: Ce fichier est trop petit pour être une archive.\n"},
            Case{{"office", "xlsx-to-csv", (kFixtures / "calc.xlsx").string(), "--sheet", "Absente"}, 1,
                 "orvane-cli office: no sheet 'Absente'\n"},
-           Case{{"office", "csv-to-xlsx", (s.dir / "notes.csv").string(), (s.dir / "no-such-dir/out.xlsx").string()}, 1,
-                "orvane-cli office: cannot write " + (s.dir / "no-such-dir/out.xlsx").string() + "\n"},
+           Case{{"office", "csv-to-xlsx", (s / "notes.csv").string(), (s / "no-such-dir/out.xlsx").string()}, 1,
+                "orvane-cli office: cannot write " + (s / "no-such-dir/out.xlsx").string() + "\n"},
        }) {
     Outcome r = runCli(c.args);
     EXPECT_EQ(r.status, c.status) << c.args[1];
