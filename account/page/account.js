@@ -361,6 +361,10 @@ async function api(method, path, { body, bytes, headers = {}, anonymous = false,
 
 const id = (value) => encodeURIComponent(String(value));
 
+// Refusals that are complete sentences of their own, shown without the
+// "Opération impossible" prefix.
+const WHOLE_SENTENCES = new Set(["badRecovery", "chooseFile", "labelNotUpdated", "logoTooLarge", "imageUnreadable", "ruleNameMissing"]);
+
 /** The text a failure shows in the status line. */
 export function failureText(error) {
   if (error instanceof ServerError) {
@@ -368,7 +372,7 @@ export function failureText(error) {
   }
   if (error instanceof AccountError) {
     if (error.key === "failed") return L("failed");
-    if (error.key === "badRecovery") return L("badRecovery");
+    if (WHOLE_SENTENCES.has(error.key)) return L(error.key);
     return `${L("failed")}: ${L(error.key)}`;
   }
   if (error instanceof TypeError && /fetch|network|load/i.test(error.message)) return `${L("failed")}: ${L("serverDown")}`;
@@ -735,7 +739,7 @@ function documentsCard({ key, space, items, trashed }) {
   } else {
     children.push(el("p", { class: "account-capacity" }, L("inactive")));
   }
-  const writable = active ? null : true; // the disabled attribute when the space is not active
+  const readOnly = active ? null : true; // the disabled attribute of writing buttons when the space is not active
 
   const fileInput = el("input", { type: "file", name: "document" });
   const saveButton = btn(L("saveDocument"), () =>
@@ -756,11 +760,11 @@ function documentsCard({ key, space, items, trashed }) {
         throw error;
       }
       await showWorkspace(L("documentSaved"));
-    }), { class: "account-save-document", disabled: writable });
+    }), { class: "account-save-document", disabled: readOnly });
   children.push(labelled(L("document"), fileInput), saveButton);
 
   const list = el("ul", { class: "account-documents" });
-  for (const item of items.filter((entry) => entry.kind === "file")) list.append(documentItem(item, key, writable));
+  for (const item of items.filter((entry) => entry.kind === "file")) list.append(documentItem(item, key, readOnly));
   children.push(list);
 
   if (trashed.length > 0) {
@@ -770,7 +774,7 @@ function documentsCard({ key, space, items, trashed }) {
         act(restoreButton, async () => {
           await api("POST", `/api/v1/documents/${id(item.id)}/trash`);
           await showWorkspace(L("restored"));
-        }), { disabled: writable });
+        }), { disabled: readOnly });
       trashList.append(el("li", { "data-id": item.id }, [el("span", { class: "name" }, item.record?.name || "—"), " ", restoreButton]));
     }
     children.push(el("h3", null, L("trash")), trashList);
@@ -787,7 +791,7 @@ function documentsCard({ key, space, items, trashed }) {
   return section(L("documents"), children);
 }
 
-function documentItem(item, key, writable) {
+function documentItem(item, key, readOnly) {
   const meta = item.record;
   const revision = Number(item.fileRevision) || 0;
   const summary = [
@@ -829,7 +833,7 @@ function documentItem(item, key, writable) {
       await showWorkspace(L("saved"));
     }),
   );
-  const newVersion = btn(L("newVersion"), () => versionInput.click(), { class: "account-new-version", disabled: writable });
+  const newVersion = btn(L("newVersion"), () => versionInput.click(), { class: "account-new-version", disabled: readOnly });
   const versionsBox = el("ul", { class: "account-versions", hidden: true });
   const versions = btn(L("versions"), () =>
     act(versions, async () => {
@@ -853,7 +857,7 @@ function documentItem(item, key, writable) {
             act(restore, async () => {
               await api("POST", `/api/v1/documents/${id(item.id)}/versions/${id(r)}/restore`);
               await showWorkspace(L("versionRestored"));
-            }), { class: "account-version-restore", disabled: r === current || writable ? true : null });
+            }), { class: "account-version-restore", disabled: r === current || readOnly ? true : null });
           return el("li", { "data-revision": String(r) }, [`v${r} · ${sizeText(version.encryptedSizeBytes)} `, get, " ", restore]);
         }),
       );
@@ -864,7 +868,7 @@ function documentItem(item, key, writable) {
     act(toTrash, async () => {
       await api("DELETE", `/api/v1/documents/${id(item.id)}/trash`);
       await showWorkspace(L("trashed"));
-    }), { class: "account-to-trash", disabled: writable });
+    }), { class: "account-to-trash", disabled: readOnly });
   actions.append(newVersion, versionInput, versions, toTrash);
   row.append(actions, versionsBox);
   return row;
