@@ -50,9 +50,17 @@ function shapeOpt(opt = {}) {
   return o;
 }
 
-function splitRequest(s, width, opt = {}) {
+// Line breaking of `texts` ([text, width] each) with the same options, in
+// one call: { size, lead, font, bold, lines: [lines of each text] }.
+function splitMany(texts, opt = {}) {
   const o = textOpt(opt);
-  return { s: String(s ?? ""), width, size: o.size, lead: o.lead, font: o.font, bold: o.bold };
+  const widths = [...new Set(texts.map(([, width]) => width))];
+  const index = new Map(widths.map((w, i) => [w, i]));
+  return engine.callJson("orvane_pdf_split_lines", {
+    opt: { size: o.size, lead: o.lead, font: o.font, bold: o.bold },
+    widths,
+    texts: texts.map(([s, width]) => [String(s ?? ""), index.get(width)]),
+  });
 }
 
 /**
@@ -61,7 +69,8 @@ function splitRequest(s, width, opt = {}) {
  * their neighbours together); a word wider than `width` stays whole.
  */
 export function splitLines(s, width, opt = {}) {
-  return engine.callJson("orvane_pdf_split_lines", [splitRequest(s, width, opt)])[0];
+  const { lines, ...rest } = splitMany([[s, width]], opt);
+  return { lines: lines[0], ...rest };
 }
 
 /**
@@ -130,9 +139,9 @@ export class Page {
 
 // The lines of a split drawn one below the other from y; returns the y reached.
 function drawLines(page, x, y, width, split, opt) {
-  const o = { ...opt, width };
+  const o = textOpt({ ...opt, width }); // one options record shared by the lines
   for (const line of split.lines) {
-    page.text(x, y, line, o);
+    if (line !== "") page.ops.push(["text", x, y, line, o]);
     y += split.lead;
   }
   return y;
@@ -180,22 +189,25 @@ export function drawTable(pages, opt) {
   };
   // Every cell's lines in one call.
   const cellText = (row, i) => (row[i] === undefined || row[i] === null ? "" : String(row[i]));
-  const requests = [];
-  for (const row of rows) columns.forEach((_, i) => requests.push(splitRequest(cellText(row, i), ws[i] - 12, { size })));
-  const splits = requests.length ? engine.callJson("orvane_pdf_split_lines", requests) : [];
+  const split = rows.length ? splitMany(rows.flatMap((row) => columns.map((_, i) => [cellText(row, i), ws[i] - 12])), { size }) : null;
+  const cellOpts = columns.map((c, i) => textOpt({ size, width: ws[i] - 12, align: c.align ?? "left" }));
   let page = pages[pages.length - 1];
   header(page);
   rows.forEach((_, r) => {
-    const cells = splits.slice(r * columns.length, (r + 1) * columns.length);
-    const height = Math.max(size + 2 * rowPad, ...cells.map((c) => c.lines.length * c.lead + 2 * rowPad));
+    const cells = split.lines.slice(r * columns.length, (r + 1) * columns.length);
+    const height = Math.max(size + 2 * rowPad, ...cells.map((lines) => lines.length * split.lead + 2 * rowPad));
     if (y + height > bottom && opt.newPage) {
       page = opt.newPage();
       pages.push(page);
       y = opt.onNewPage ? opt.onNewPage(page) : 60;
       header(page);
     }
-    cells.forEach((split, i) => {
-      drawLines(page, xs[i] + 6, y + rowPad, ws[i] - 12, split, { size, align: columns[i].align ?? "left" });
+    cells.forEach((lines, i) => {
+      let at = y + rowPad;
+      for (const line of lines) {
+        if (line !== "") page.ops.push(["text", xs[i] + 6, at, line, cellOpts[i]]);
+        at += split.lead;
+      }
     });
     y += height;
     page.line(x, y, x + width, y, { lw: 0.5, color: "#e3e8ef" });
@@ -203,10 +215,97 @@ export function drawTable(pages, opt) {
   return { page, y };
 }
 
+// Drawing calls as the engine reads them (buildDescribedPdf in compose.h).
+const KINDS = { text: 1, rect: 2, line: 3, path: 4, roundRect: 5, image: 6 };
+const TEXT_FIELDS = [["size", "f64"], ["font", "text"], ["bold", "u8"], ["color", "text"], ["width", "f64"],
+  ["align", "text"], ["charSpace", "f64"], ["lead", "f64"]];
+const SHAPE_FIELDS = [["fill", "text"], ["stroke", "text"], ["color", "text"], ["lw", "f64"], ["dash", "f64"]];
+
+class OpWriter {
+  #bytes = new Uint8Array(4096);
+  #view = new DataView(this.#bytes.buffer);
+  #at = 0;
+  #room(n) {
+    if (this.#at + n <= this.#bytes.length) return;
+    const grown = new Uint8Array(Math.max(2 * this.#bytes.length, this.#at + n));
+    grown.set(this.#bytes.subarray(0, this.#at));
+    this.#bytes = grown;
+    this.#view = new DataView(grown.buffer);
+  }
+  u8(v) {
+    this.#room(1);
+    this.#bytes[this.#at++] = v ? Number(v) : 0;
+  }
+  u32(v) {
+    this.#room(4);
+    this.#view.setUint32(this.#at, v, true);
+    this.#at += 4;
+  }
+  f64(v) {
+    this.#room(8);
+    this.#view.setFloat64(this.#at, Number(v), true);
+    this.#at += 8;
+  }
+  text(v) {
+    const s = String(v);
+    this.#room(4 + 3 * s.length);
+    const { written } = encoder.encodeInto(s, this.#bytes.subarray(this.#at + 4));
+    this.#view.setUint32(this.#at, written, true);
+    this.#at += 4 + written;
+  }
+  options(opt, fields) {
+    let flags = 0;
+    fields.forEach(([key], i) => {
+      if (opt[key] !== undefined) flags |= 1 << i;
+    });
+    this.u8(flags);
+    for (const [key, type] of fields) if (opt[key] !== undefined) this[type](opt[key]);
+  }
+  get bytes() {
+    return this.#bytes.subarray(0, this.#at);
+  }
+}
+const encoder = new TextEncoder();
+
+function encodeOps(ops) {
+  const w = new OpWriter();
+  for (const op of ops) {
+    if (typeof op === "string") {
+      w.u8(0);
+      w.text(op);
+      continue;
+    }
+    const [kind, ...args] = op;
+    if (!(kind in KINDS)) throw new TypeError(`unknown drawing call ${kind}`);
+    w.u8(KINDS[kind]);
+    if (kind === "text") {
+      w.f64(args[0]);
+      w.f64(args[1]);
+      w.text(args[2]);
+      w.options(args[3], TEXT_FIELDS);
+    } else if (kind === "path") {
+      w.u32(args[0].length);
+      for (const [x, y] of args[0]) {
+        w.f64(x);
+        w.f64(y);
+      }
+      w.options(args[1], SHAPE_FIELDS);
+    } else if (kind === "image") {
+      w.u32(args[0]);
+      for (const v of args.slice(1)) w.f64(v);
+    } else {
+      for (const v of args.slice(0, -1)) w.f64(v);
+      w.options(args.at(-1), SHAPE_FIELDS);
+    }
+  }
+  return w.bytes;
+}
+
 /**
  * The description `buildPdf` sends to the engine, as one frame: u32 length,
  * the JSON of the pages and options (see buildDescribedPdf in compose.h),
- * then the pictures' and attachments' bytes.
+ * then the pieces it indexes: each page's drawing calls, pictures and
+ * attachments.
  */
 export function describe(pages, opts = {}) {
   const blobs = [];
@@ -216,7 +315,7 @@ export function describe(pages, opts = {}) {
       w: p.w,
       h: p.h,
       images: p.images.map((img) => ({ blob: blob(img.bytes), pixelWidth: img.pixelWidth, pixelHeight: img.pixelHeight })),
-      ops: p.ops,
+      ops: blob(encodeOps(p.ops)),
     })),
     opts: {
       title: opts.title, author: opts.author, subject: opts.subject, pdfa3: opts.pdfa3 === true, lang: opts.lang,
@@ -230,7 +329,7 @@ export function describe(pages, opts = {}) {
     },
   };
   description.blobs = blobs.map((b) => b.length);
-  const header = new TextEncoder().encode(JSON.stringify(description));
+  const header = encoder.encode(JSON.stringify(description));
   const frame = new Uint8Array(4 + header.length + description.blobs.reduce((a, b) => a + b, 0));
   new DataView(frame.buffer).setUint32(0, header.length, true);
   frame.set(header, 4);

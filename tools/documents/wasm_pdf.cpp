@@ -259,21 +259,27 @@ ORVANE_EXPORT OrvaneResult* orvane_pdf_compose(const uint8_t* frame, uint32_t le
   });
 }
 
-// items: [{ s, width, size, lead, font, bold }...] → [{ lines, size, lead, font, bold }...]
-ORVANE_EXPORT OrvaneResult* orvane_pdf_split_lines(const uint8_t* items, uint32_t length) {
+// { opt: { size, lead, font, bold }, widths: [...], texts: [[text, index in widths]...] }
+// → { size, lead, font, bold, lines: [[line...] per text] }. One call for
+// every cell of a table: only a few real numbers to read.
+ORVANE_EXPORT OrvaneResult* orvane_pdf_split_lines(const uint8_t* request, uint32_t length) {
   return guarded([&] {
-    json out = json::array();
-    for (const json& item : json::parse(view(items, length))) {
-      pdf::TextOpt opt;
-      opt.size = item.value("size", opt.size);
-      opt.font = item.value("font", std::string());
-      opt.bold = item.value("bold", false);
-      if (item.contains("lead") && item["lead"].is_number()) opt.lead = item["lead"].get<double>();
-      double width = item.contains("width") && item["width"].is_number() ? item["width"].get<double>() : 0;
-      pdf::SplitLines sl = pdf::splitLines(item.value("s", std::string()), width, opt);
-      out.push_back({{"lines", sl.lines}, {"size", sl.size}, {"lead", sl.lead}, {"font", sl.font}, {"bold", sl.bold}});
+    json j = json::parse(view(request, length));
+    const json o = j.value("opt", json::object());
+    pdf::TextOpt opt;
+    if (o.contains("size") && o["size"].is_number()) opt.size = o["size"].get<double>();
+    if (o.contains("lead") && o["lead"].is_number()) opt.lead = o["lead"].get<double>();
+    if (o.contains("font") && o["font"].is_string()) opt.font = o["font"].get<std::string>();
+    opt.bold = o.value("bold", false) == true;
+    std::vector<double> widths;
+    for (const json& w : j.value("widths", json::array())) widths.push_back(w.is_number() ? w.get<double>() : 0);
+    json lines = json::array();
+    pdf::SplitLines sl = pdf::splitLines("", 0, opt);
+    for (const json& t : j.value("texts", json::array())) {
+      sl = pdf::splitLines(t.at(0).get<std::string>(), widths.at(t.at(1).get<size_t>()), opt);
+      lines.push_back(std::move(sl.lines));
     }
-    return dump(out);
+    return dump({{"size", sl.size}, {"lead", sl.lead}, {"font", sl.font}, {"bold", sl.bold}, {"lines", std::move(lines)}});
   });
 }
 

@@ -1,3 +1,4 @@
+#include <cstring>
 #include <nlohmann/json.hpp>
 
 #include "orvane/pdf/compose.h"
@@ -7,6 +8,62 @@ namespace orvane::pdf {
 namespace {
 
 using nlohmann::json;
+using Blobs = std::vector<std::span<const uint8_t>>;
+
+// The drawing calls of one page (see compose.h); every read is checked.
+class OpReader {
+ public:
+  explicit OpReader(std::span<const uint8_t> data) : data_(data) {}
+  bool done() const { return at_ >= data_.size(); }
+  uint8_t u8() { return *take(1); }
+  uint32_t u32() {
+    uint32_t v;
+    std::memcpy(&v, take(4), 4);
+    return v;
+  }
+  double f64() {
+    double v;
+    std::memcpy(&v, take(8), 8);
+    return v;
+  }
+  std::string text() {
+    uint32_t n = u32();
+    return std::string(reinterpret_cast<const char*>(take(n)), n);
+  }
+  TextOpt textOpt() {
+    TextOpt t;
+    uint8_t f = u8();
+    if (f & 1) t.size = f64();
+    if (f & 2) t.font = text();
+    if (f & 4) t.bold = u8() != 0;
+    if (f & 8) t.color = text();
+    if (f & 16) t.width = f64();
+    if (f & 32) t.align = text();
+    if (f & 64) t.charSpace = f64();
+    if (f & 128) t.lead = f64();
+    return t;
+  }
+  ShapeOpt shapeOpt() {
+    ShapeOpt s;
+    uint8_t f = u8();
+    if (f & 1) s.fill = text();
+    if (f & 2) s.stroke = text();
+    if (f & 4) s.color = text();
+    if (f & 8) s.lw = f64();
+    if (f & 16) s.dash = f64();
+    return s;
+  }
+
+ private:
+  const uint8_t* take(uint64_t n) {
+    if (at_ + n > data_.size()) throw std::invalid_argument("malformed drawing calls");
+    const uint8_t* p = data_.data() + at_;
+    at_ += n;
+    return p;
+  }
+  std::span<const uint8_t> data_;
+  uint64_t at_ = 0;
+};
 
 // A JSON number, with null (what a non-finite number becomes) as 0.
 double num(const json& v) { return v.is_number() ? v.get<double>() : 0.0; }
@@ -16,77 +73,61 @@ std::string text(const json& o, const char* key, std::string fallback = "") {
   return it != o.end() && it->is_string() ? it->get<std::string>() : fallback;
 }
 
-std::optional<double> optNum(const json& o, const char* key) {
-  auto it = o.find(key);
-  return it != o.end() && it->is_number() ? std::optional<double>(it->get<double>()) : std::nullopt;
-}
-
-TextOpt textOpt(const json& o) {
-  TextOpt t;
-  if (!o.is_object()) return t;
-  t.size = optNum(o, "size").value_or(t.size);
-  t.font = text(o, "font");
-  t.bold = o.value("bold", false) == true;
-  t.color = text(o, "color", t.color);
-  t.width = optNum(o, "width");
-  t.align = text(o, "align", t.align);
-  t.charSpace = optNum(o, "charSpace");
-  t.lead = optNum(o, "lead");
-  return t;
-}
-
-ShapeOpt shapeOpt(const json& o) {
-  ShapeOpt s;
-  if (!o.is_object()) return s;
-  s.fill = text(o, "fill");
-  s.stroke = text(o, "stroke");
-  s.color = text(o, "color");
-  s.lw = optNum(o, "lw");
-  s.dash = optNum(o, "dash");
-  return s;
-}
-
-const json& at(const json& a, size_t i) {
-  static const json kNull;
-  return a.is_array() && i < a.size() ? a[i] : kNull;
-}
-
-std::span<const uint8_t> blob(const std::vector<std::span<const uint8_t>>& blobs, const json& index) {
+std::span<const uint8_t> blob(const Blobs& blobs, const json& index) {
   if (!index.is_number_unsigned() || index.get<size_t>() >= blobs.size()) throw std::invalid_argument("bad blob index");
   return blobs[index.get<size_t>()];
 }
 
-Page describedPage(const json& d, const std::vector<std::span<const uint8_t>>& blobs) {
+Page describedPage(const json& d, const Blobs& blobs) {
   Page p(num(d.value("w", json(kA4[0]))), num(d.value("h", json(kA4[1]))));
-  const json& images = d.contains("images") ? d["images"] : json::array();
-  for (const json& op : d.value("ops", json::array())) {
-    if (op.is_string()) {
-      p.ops.push_back(op.get<std::string>());
-      continue;
-    }
-    std::string kind = at(op, 0).is_string() ? at(op, 0).get<std::string>() : "";
-    auto n = [&](size_t i) { return num(at(op, i)); };
-    if (kind == "text") {
-      p.text(n(1), n(2), at(op, 3).is_string() ? at(op, 3).get<std::string>() : "", textOpt(at(op, 4)));
-    } else if (kind == "rect") {
-      p.rect(n(1), n(2), n(3), n(4), shapeOpt(at(op, 5)));
-    } else if (kind == "line") {
-      p.line(n(1), n(2), n(3), n(4), shapeOpt(at(op, 5)));
-    } else if (kind == "path") {
-      std::vector<std::pair<double, double>> points;
-      if (at(op, 1).is_array())
-        for (const json& pt : at(op, 1)) points.emplace_back(num(at(pt, 0)), num(at(pt, 1)));
-      p.path(points, shapeOpt(at(op, 2)));
-    } else if (kind == "roundRect") {
-      p.roundRect(n(1), n(2), n(3), n(4), n(5), shapeOpt(at(op, 6)));
-    } else if (kind == "image") {
-      const json& img = at(images, static_cast<size_t>(n(1)));
-      if (!img.is_object()) throw std::invalid_argument("bad image index");
-      auto bytes = blob(blobs, img.value("blob", json()));
-      p.imageJpeg(Bytes(bytes.begin(), bytes.end()), static_cast<int>(num(img.value("pixelWidth", json()))),
-                  static_cast<int>(num(img.value("pixelHeight", json()))), n(2), n(3), n(4), n(5));
-    } else {
-      throw std::invalid_argument("unknown drawing operation");
+  const json images = d.value("images", json::array());
+  OpReader in(blob(blobs, d.value("ops", json())));
+  while (!in.done()) {
+    uint8_t kind = in.u8();
+    switch (kind) {
+      case 0:
+        p.ops.push_back(in.text());
+        break;
+      case 1: {
+        double x = in.f64(), y = in.f64();
+        std::string s = in.text();
+        p.text(x, y, s, in.textOpt());
+        break;
+      }
+      case 2:
+      case 3: {
+        double a = in.f64(), b = in.f64(), c = in.f64(), e = in.f64();
+        if (kind == 2) p.rect(a, b, c, e, in.shapeOpt());
+        else p.line(a, b, c, e, in.shapeOpt());
+        break;
+      }
+      case 4: {
+        uint32_t n = in.u32();
+        std::vector<std::pair<double, double>> points;
+        for (uint32_t i = 0; i < n; ++i) {
+          double x = in.f64();
+          points.emplace_back(x, in.f64());
+        }
+        p.path(points, in.shapeOpt());
+        break;
+      }
+      case 5: {
+        double x = in.f64(), y = in.f64(), w = in.f64(), h = in.f64(), r = in.f64();
+        p.roundRect(x, y, w, h, r, in.shapeOpt());
+        break;
+      }
+      case 6: {
+        uint32_t index = in.u32();
+        if (index >= images.size() || !images[index].is_object()) throw std::invalid_argument("bad image index");
+        const json& img = images[index];
+        auto bytes = blob(blobs, img.value("blob", json()));
+        double x = in.f64(), y = in.f64(), w = in.f64(), h = in.f64();
+        p.imageJpeg(Bytes(bytes.begin(), bytes.end()), static_cast<int>(num(img.value("pixelWidth", json()))),
+                    static_cast<int>(num(img.value("pixelHeight", json()))), x, y, w, h);
+        break;
+      }
+      default:
+        throw std::invalid_argument("unknown drawing call");
     }
   }
   return p;
@@ -94,11 +135,11 @@ Page describedPage(const json& d, const std::vector<std::span<const uint8_t>>& b
 
 }  // namespace
 
-Bytes buildDescribedPdf(std::string_view text_, const std::vector<std::span<const uint8_t>>& blobs) {
-  json d = json::parse(text_);
+Bytes buildDescribedPdf(std::string_view description, const Blobs& blobs) {
+  json d = json::parse(description);
   std::vector<Page> pages;
   for (const json& p : d.value("pages", json::array())) pages.push_back(describedPage(p, blobs));
-  const json& o = d.contains("opts") && d["opts"].is_object() ? d["opts"] : json::object();
+  const json o = d.value("opts", json::object());
   BuildOpts opts;
   opts.title = text(o, "title");
   opts.author = text(o, "author");
@@ -107,7 +148,7 @@ Bytes buildDescribedPdf(std::string_view text_, const std::vector<std::span<cons
   opts.lang = text(o, "lang", opts.lang);
   if (o.contains("facturx") && o["facturx"].is_object())
     opts.facturx = std::pair{text(o["facturx"], "file"), text(o["facturx"], "profile")};
-  if (auto now = optNum(o, "now")) opts.now = static_cast<std::time_t>(*now);
+  if (o.contains("now") && o["now"].is_number()) opts.now = static_cast<std::time_t>(o["now"].get<double>());
   opts.id = text(o, "id");
   for (const json& a : o.value("attachments", json::array())) {
     auto bytes = blob(blobs, a.value("blob", json()));

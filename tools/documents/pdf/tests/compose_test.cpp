@@ -2,6 +2,9 @@
 // content it writes and the file around it.
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstdio>
+
 #include "orvane/pdf/compose.h"
 #include "orvane/pdf/doc.h"
 #include "orvane/pdf/text.h"
@@ -28,6 +31,20 @@ TEST(Compose, LineBreaking) {
   double w = textWidth("aa bb", 10);
   EXPECT_EQ(splitLines("aa bb cc", w).lines, (std::vector<std::string>{"aa bb", "cc"}));
   EXPECT_EQ(splitLines("aa   aa\taa", textWidth("aa aa", 10) - 0.01).lines, (std::vector<std::string>{"aa", "aa", "aa"}));
+}
+
+TEST(Compose, NumbersAsPrintfWritesThem) {
+  std::vector<double> values = {0.0625, 2.0005, -0.0004, 0.0005, 1.0005, 841.89, -595.28, 1e11 + 0.5, 123456.0015, 0.1 + 0.2};
+  for (int i = 1; i < 200000; ++i) values.push_back(i * 0.0005 - 37.3);  // many near-ties
+  for (double v : values) {
+    char expected[64];
+    if (v == std::floor(v)) continue;
+    std::snprintf(expected, sizeof expected, "%.3f", v);
+    ASSERT_EQ(fmt(v), expected) << v;
+  }
+  EXPECT_EQ(fmt(12), "12");
+  EXPECT_EQ(fmt(-0.0), "0");
+  EXPECT_EQ(fmt(std::nan("")), "0");
 }
 
 TEST(Compose, TextAndShapesContent) {

@@ -129,19 +129,22 @@ Bytes buildPdf(const std::vector<Page>& pages, const BuildOpts& opts = {});
 
 namespace orvane::pdf {
 
-// A document described in JSON, as the pages' composer module sends it in one
-// call, written by buildPdf:
-//   { "pages": [{ "w", "h", "images": [{ "blob", "pixelWidth", "pixelHeight" }],
-//                 "ops": [op...] }],
+// A document described as the pages' composer module sends it in one call,
+// written by buildPdf. The JSON:
+//   { "pages": [{ "w", "h", "ops" (blob), "images": [{ "blob", "pixelWidth", "pixelHeight" }] }],
 //     "opts": { "title", "author", "subject", "pdfa3", "lang",
 //               "facturx": { "file", "profile" }, "now" (seconds), "id",
 //               "attachments": [{ "name", "blob", "mime", "desc", "relationship" }] } }
-// An op is a content line written as it stands (a string) or a drawing call:
-//   ["text", x, y, s, textOpt]   ["rect", x, y, w, h, shapeOpt]
-//   ["line", x1, y1, x2, y2, shapeOpt]   ["path", [[x, y]...], shapeOpt]
-//   ["roundRect", x, y, w, h, radius, shapeOpt]   ["image", imageIndex, x, y, w, h]
-// Options use the names of TextOpt and ShapeOpt. `blobs` are the binary
-// pieces (JPEG pictures, attachments) that "blob" numbers index.
+// `blobs` are the binary pieces that "blob" numbers index: pictures,
+// attachments, and each page's drawing calls, encoded little-endian (numbers
+// f64, counts u32, texts u32 length and UTF-8), each call a u8 kind then:
+//   0 line of content as it stands: text
+//   1 text: x, y, text, textOpt     2 rect: x, y, w, h, shapeOpt
+//   3 line: x1, y1, x2, y2, shapeOpt   4 path: count, count × (x, y), shapeOpt
+//   5 roundRect: x, y, w, h, radius, shapeOpt   6 image: index in "images", x, y, w, h
+// textOpt: u8 flags, then the fields present in this order: 1 size, 2 font,
+// 4 bold (u8), 8 color, 16 width, 32 align, 64 charSpace, 128 lead.
+// shapeOpt: u8 flags: 1 fill, 2 stroke, 4 color, 8 lw, 16 dash.
 Bytes buildDescribedPdf(std::string_view json, const std::vector<std::span<const uint8_t>>& blobs);
 
 }  // namespace orvane::pdf
