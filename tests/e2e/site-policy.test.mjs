@@ -22,6 +22,7 @@ const PAGES = [
   ["/ar/hisab-daribat-alqima-almudafa", "ar/hisab-daribat-alqima-almudafa/index.html"],
   ["/accordeur-en-ligne", "accordeur-en-ligne/index.html"],
   ["/mentions-legales", "mentions-legales/index.html"],
+  ["/ar/compte", "ar/compte/index.html"],
 ];
 
 test("pages of every kind load under the shell's policy with no violation and no error", () => {
