@@ -174,6 +174,12 @@ ORVANE_EXPORT OrvaneResult* orvane_documents_office_read_xlsx(const uint8_t* byt
     office::Workbook book =
         office::readXlsx(span(bytes, length), {}, labelsOf(labelsLength == 0 ? json() : parse(labels, labelsLength)));
     std::string out = "{\"date1904\":" + std::string(book.date1904 ? "true" : "false") + ",\"sheets\":[";
+    // About 23 bytes a cell for numbers, dates and short texts: reserved at once,
+    // since growing by doubling holds the old and the new text together (40 MiB
+    // more engine heap at 1,000,000 cells). Longer texts grow it as before.
+    size_t cells = 0;
+    for (const office::Sheet& s : book.sheets) cells += s.cells.size();
+    out.reserve(cells * 24);
     for (size_t k = 0; k < book.sheets.size(); ++k) {
       office::Sheet& s = book.sheets[k];
       json cols = json::array();
