@@ -123,7 +123,11 @@ test("what we write opens in LibreOffice, openpyxl and python-docx with the same
   assert.equal(back.sheets[0].rows[3][0].v, "2026-07-29T18:00:00");
   assert.equal(back.sheets[0].rows[3][1].v, "06:30:00");
   assert.deepEqual(back.sheets[0].rows[4][1], { v: 0.6000000000000001, t: "n", s: 0, fmt: null, f: "B2*2" });
-  assert.equal(back.sheets[2].rows.filter(Boolean).length, 1);
+  // Sparse rows: absent rows are holes, absent cells of a present row null.
+  const far = back.sheets[2].rows;
+  assert.equal(far.length, 1000);
+  assert.deepEqual(Object.keys(far), ["999"]);
+  assert.deepEqual(far[999], [...Array(40).fill(null), { v: 7, t: "n", s: 0, fmt: null }]);
 
   const docx = await writeDocx({
     title: "Doc",
