@@ -45,19 +45,14 @@ export const FR = /* libellés */ {
   "textBoxes": "des zones de texte ou des formes",
   "equations": "des équations",
   "layoutSections": "plusieurs sections de mise en page",
+  "listSeparator": ", ",
   "missingDocumentFeatures": "Ce document contient {items}. Cet éditeur reprend le texte et sa structure : ce qui précède ne sera pas dans le fichier que vous téléchargerez. Gardez l'original."
 };
 
-// The page's wording of `keys` ({placeholders} left for the engine to fill).
-function labels(keys) {
-  return Object.fromEntries(keys.map((key) => [key, ooxmlLabel(key) ?? FR[key]]));
+// The page's wording of every label ({placeholders} left for the engine to fill).
+function pageLabels() {
+  return Object.fromEntries(Object.keys(FR).map((key) => [key, ooxmlLabel(key) ?? FR[key]]));
 }
-
-const PHRASE_KEYS = [
-  "pendingRevisionOne", "pendingRevisionMany", "comments", "footnotes", "endnotes", "headers", "footers",
-  "embeddedImageOne", "embeddedImageMany", "links", "formFields", "chartOne", "chartMany", "embeddedObjects",
-  "diagrams", "textBoxes", "equations", "layoutSections", "missingDocumentFeatures",
-];
 
 const encoder = new TextEncoder();
 const decoder = new TextDecoder();
@@ -257,7 +252,7 @@ export const S = Object.freeze({
  * rows[r][c] is { v, t, f, s, fmt } or null; absent rows are holes.
  */
 export async function readXlsx(bytes) {
-  const book = documents.callJson("orvane_documents_office_read_xlsx", bytesOf(bytes), labels(["defaultSheet"]));
+  const book = documents.callJson("orvane_documents_office_read_xlsx", bytesOf(bytes), pageLabels());
   return {
     date1904: book.date1904,
     sheets: book.sheets.map((sheet) => {
@@ -331,7 +326,7 @@ export async function writeXlsx(book) {
     title: String(book?.title ?? ""),
     created: createdNow(),
     cachedValues: Boolean(book?.cachedValues),
-    labels: labels(["defaultSheet"]),
+    labels: pageLabels(),
     sheets,
   });
 }
@@ -344,7 +339,7 @@ export async function readDocx(bytes) {
 /** The sentence naming what a document holds that a rewrite loses (in the page's language), or null. */
 export function phraseNonLu(absent) {
   if (!absent) return null;
-  const text = documents.callText("orvane_documents_office_phrase", absent, labels(PHRASE_KEYS));
+  const text = documents.callText("orvane_documents_office_phrase", absent, pageLabels());
   return text === "" ? null : text;
 }
 
@@ -374,7 +369,7 @@ export async function writePptx(deck) {
     title: String(deck?.title ?? ""),
     created: createdNow(),
     lang: pageLang(deck?.lang),
-    labels: labels(["defaultSlide", "blankLayout", "textBoxName"]),
+    labels: pageLabels(),
     slides,
   });
 }

@@ -64,7 +64,7 @@ async function failure(attempt) {
 const ABSENT = { revisions: 2, images: 1, charts: 3, comments: true, sections: 2 };
 function expectedPhrase(T) {
   const items = [fill(T.pendingRevisionMany, { count: 2 }), T.comments, T.embeddedImageOne, fill(T.chartMany, { count: 3 }), T.layoutSections];
-  return fill(T.missingDocumentFeatures, { items: items.join(", ") });
+  return fill(T.missingDocumentFeatures, { items: items.join(T.listSeparator) });
 }
 
 // What the writers name: an untitled slide, its text boxes, the blank layout, an unnamed sheet (written and read).

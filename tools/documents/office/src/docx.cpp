@@ -359,7 +359,8 @@ std::optional<std::string> phraseNonLu(const Absent& a, const Labels& labels) {
   present(a.sections > 1, "layoutSections");
   if (items.empty()) return std::nullopt;
   std::string joined;
-  for (size_t k = 0; k < items.size(); ++k) joined += (k ? ", " : "") + items[k];
+  const std::string separator = labels.text("listSeparator");
+  for (size_t k = 0; k < items.size(); ++k) joined += (k ? separator : "") + items[k];
   return labels.text("missingDocumentFeatures", "items", joined);
 }
 

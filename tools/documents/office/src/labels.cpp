@@ -29,6 +29,7 @@ const Labels::Texts& french() {
       {"textBoxes", "des zones de texte ou des formes"},
       {"equations", "des équations"},
       {"layoutSections", "plusieurs sections de mise en page"},
+      {"listSeparator", ", "},
       {"missingDocumentFeatures",
        "Ce document contient {items}. Cet éditeur reprend le texte et sa structure : ce qui précède ne sera pas dans "
        "le fichier que vous téléchargerez. Gardez l'original."},
