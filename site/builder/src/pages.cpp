@@ -404,7 +404,7 @@ class Renderer {
     if (page.slug == "compte" && hasModule(kAccountModule)) {
       // The account space itself goes above the explanations; whoever serves
       // the page fills in the account API's origin.
-      const std::string app = std::string("<div id=\"account-app\" class=\"account-app\" data-locale=\"") +
+      const std::string app = std::string("<div id=\"account-app\" class=\"account-app tool-host\" data-locale=\"") +
                               kLanguages[lang].code + "\" data-account-origin=\"" + kAccountOriginPlaceholder + "\"></div>";
       m.insert(m.find("<div class=\"prose\">"), app);
       p.module = kAccountModule;
