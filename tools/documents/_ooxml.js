@@ -271,10 +271,10 @@ export async function readXlsx(bytes) {
   };
 }
 
-// The creation time written into a file's properties: the page's clock, in
-// UTC to the second (the engine reads no clock).
-function createdNow() {
-  return new Date().toISOString().slice(0, 19) + "Z";
+// What every written file's properties take: its title, and its creation
+// time from the page's clock, in UTC to the second (the engine reads no clock).
+function properties(title) {
+  return { title: String(title ?? ""), created: new Date().toISOString().slice(0, 19) + "Z" };
 }
 
 // A Date as the text form of its value: a date, or a date-time when it has a time of day.
@@ -323,8 +323,7 @@ export async function writeXlsx(book) {
     };
   });
   return documents.callBytes("orvane_documents_office_write_xlsx", {
-    title: String(book?.title ?? ""),
-    created: createdNow(),
+    ...properties(book?.title),
     cachedValues: Boolean(book?.cachedValues),
     labels: pageLabels(),
     sheets,
@@ -350,8 +349,7 @@ function pageLang(lang) {
 /** The bytes of a .docx of { title, blocks, lang }. */
 export async function writeDocx(doc) {
   return documents.callBytes("orvane_documents_office_write_docx", {
-    title: String(doc?.title ?? ""),
-    created: createdNow(),
+    ...properties(doc?.title),
     lang: pageLang(doc?.lang),
     blocks: doc?.blocks ?? [],
   });
@@ -366,8 +364,7 @@ export async function writePptx(deck) {
     bullets: (s?.bullets ?? []).map(String),
   }));
   return documents.callBytes("orvane_documents_office_write_pptx", {
-    title: String(deck?.title ?? ""),
-    created: createdNow(),
+    ...properties(deck?.title),
     lang: pageLang(deck?.lang),
     labels: pageLabels(),
     slides,
