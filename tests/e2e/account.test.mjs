@@ -168,6 +168,20 @@ describe("account page in the shell", () => {
       await session.waitFor("return document.querySelector('.account-logo')?.dataset.width === '512'");
       await press(session, ".account-save-profile");
       await waitForStatus(session, "Enregistré et chiffré.");
+      // A picture too heavy is refused and the choice cleared; a wide one is
+      // scaled to 900 pixels on its longer side (the saved logo stays as it is).
+      await pickFile(session, "#account-app input[name=logo]", "lourd.png", Buffer.alloc(600 * 1024 + 1), "image/png");
+      await waitForStatus(session, "Logo refusé : image trop lourde (600 Ko maximum).");
+      assert.equal(await session.execute("return document.querySelector('#account-app input[name=logo]').files.length"), 0);
+      await session.execute(`const canvas = document.createElement("canvas");
+        canvas.width = 3000; canvas.height = 1000;
+        const g = canvas.getContext("2d"); g.fillStyle = "#c33"; g.fillRect(0, 0, 3000, 1000);
+        const blob = await new Promise((done) => canvas.toBlob(done, "image/png"));
+        const input = document.querySelector("#account-app input[name=logo]"), picked = new DataTransfer();
+        picked.items.add(new File([blob], "large.png", { type: "image/png" }));
+        input.files = picked.files;
+        input.dispatchEvent(new Event("change"));`);
+      await session.waitFor("const logo = document.querySelector('.account-logo'); return logo.dataset.width === '900' && logo.dataset.height === '300'");
       await fill(session, { customerName: "  Garage Martin ", customerEmail: "contact@garage.example", customerPhone: "", customerAddress: "Lyon" });
       await press(session, ".account-add-customer");
       await waitForStatus(session, "Enregistré et chiffré.");
@@ -300,7 +314,7 @@ describe("account page in the shell", () => {
       ? await makeRecoveryKit({ accountId, keyId, recoveryPrivateKeyJwk: await subtle.exportKey("jwk", recovery.privateKey), workspaceKeyJwk })
       : null;
     return {
-      accountId, workspaceKeyJwk, envelope,
+      accountId, workspaceKeyJwk, envelope, api,
       legacy: {
         privateKeyJwk, publicJwk, deviceId, accountId, keyId, workspaceKeyWrapped: wrapped,
         token: session.token, tokenExpiresAt: Date.now() + 3_600_000,
@@ -325,6 +339,14 @@ describe("account page in the shell", () => {
       assert.equal(records.metadata.privateKeyJwk, undefined, "no private key in clear any more");
       assert.deepEqual(records.metadata.privateKey, { cryptoKey: "Ed25519", extractable: false });
       assert.equal(records.metadata.recoveryCode, older.legacy.recoveryCode);
+
+      // Another page saved the profile meanwhile: this page's save is refused by the server, with its message.
+      const newer = await encryptRecord(await importWorkspaceKey(older.workspaceKeyJwk), older.legacy.keyId, 2, { company: "Maison Nouvelle" });
+      await older.api("/api/v1/issuer-profile", { envelope: newer, baseVersion: 1 }, older.legacy.token);
+      await fill(session, { company: "Ancienne Maison et Fils" });
+      await press(session, ".account-save-profile");
+      await waitForStatus(session, "Opération impossible: Version périmée : rechargez puis recommencez.");
+      assert.equal(await session.execute("return document.querySelector('#account-app [name=company]').value"), "Ancienne Maison et Fils", "the form is kept");
 
       // Hiding the code and signing out stay true after a reload: nothing comes back from the older record.
       await press(session, ".account-code-kept");
