@@ -25,7 +25,7 @@ export class AccountError extends Error {
   }
 }
 
-export const FAILED = () => new AccountError("failed", "Opération impossible");
+const FAILED = () => new AccountError("failed", "Opération impossible");
 export const BAD_RECOVERY = () => new AccountError("badRecovery", "Kit ou code de récupération invalide.");
 const BAD_LOCAL_ENVELOPE = () => new AccountError("badLocalEnvelope", "Enveloppe de clé locale invalide.");
 const BAD_PRIVATE_KEY = () => new AccountError("badPrivateKey", "Clé privée locale invalide.");
@@ -57,14 +57,14 @@ export function fromBase64url(text) {
   return bytes;
 }
 
-export const randomBytes = (n) => globalThis.crypto.getRandomValues(new Uint8Array(n));
+const randomBytes = (n) => globalThis.crypto.getRandomValues(new Uint8Array(n));
 
 /** "dev_…" or "key_…": a prefix and 12 random bytes in Base64url. */
 export const newIdentifier = (prefix) => `${prefix}_${toBase64url(randomBytes(12))}`;
 
 // ---- the local state store ----------------------------------------------------
 
-export const DATABASE = "orvane-account-v1";
+const DATABASE = "orvane-account-v1";
 const STORE = "state";
 const CURRENT = "metadata";
 const LEGACY = "account";
