@@ -1,10 +1,10 @@
 // A bounded load run of the account API on loopback (not part of the tests):
-//   node account/server/bench/load.mjs [--clients 200] [--seconds 60] [--postgres] [--threads N] [--program PATH]
+//   node account/server/bench/load.mjs [--clients 200] [--seconds 60] [--postgres] [--threads N] [--workers N] [--program PATH]
 // --postgres starts a private PostgreSQL cluster (fsync on) for the run, as the
 // tests do, instead of the SQLite file. Each client signs up and in, then
 // loops over reads, profile saves, 1 MiB uploads and new sign-ins until the
-// time is up. Prints the machine's load, requests, errors, throughput and
-// latency percentiles per kind.
+// time is up. Prints the machine's load, requests, errors (status, or the
+// client's error code), throughput and latency percentiles per kind.
 import fs from "node:fs";
 import os from "node:os";
 import path from "node:path";
@@ -16,7 +16,7 @@ const clients = Number(args.clients ?? 200), seconds = Number(args.seconds ?? 60
 const base = fs.mkdtempSync(path.join(os.tmpdir(), "orvane-load-"));
 const cluster = "postgres" in args ? await startPostgresCluster({ durable: true }) : null;
 const store = cluster ? ["--database", cluster.uri] : ["--data", path.join(base, "data")];
-const threads = args.threads ? ["--threads", args.threads] : [];
+const threads = [...(args.threads ? ["--threads", args.threads] : []), ...(args.workers ? ["--workers", args.workers] : [])];
 const { child, port } = await startServer(args.program, [...store, ...threads, "--auth-rate", "1000000", "--space-quota", String(2 ** 40),
   "--max-file", String(2 * 2 ** 20), "--max-connections", String(clients + 50)]);
 const { call, close } = client(port, clients);
@@ -25,7 +25,7 @@ const stats = new Map();
 const errors = new Map();  // kind → [status …]
 async function timed(kind, fn) {
   const t = performance.now();
-  const r = await fn().catch(() => ({ status: 0 }));
+  const r = await fn().catch((e) => ({ status: e.code ?? e.message }));
   const list = stats.get(kind) ?? stats.set(kind, []).get(kind);
   list.push(performance.now() - t);
   if (r.status !== 200) (errors.get(kind) ?? errors.set(kind, []).get(kind)).push(r.status);

@@ -31,11 +31,15 @@ class Session;
 class ServerState {
  public:
   ServerState(asio::io_context& context, const ServerOptions& opts, const HttpHandler& h, std::ostream& log)
-      : ioc(context), options(opts), handler(h), grace(asio::make_strand(context)), log_(log) {}
+      : ioc(context), options(opts), handler(h), workers(std::max(1u, opts.workers)),
+        bulkWorkers(std::max(1u, opts.bulkWorkers)), grace(asio::make_strand(context)), log_(log) {}
 
   asio::io_context& ioc;
   const ServerOptions& options;
   const HttpHandler& handler;
+  // Every handler call runs on one of these: the I/O threads only move bytes.
+  asio::thread_pool workers;      // short calls
+  asio::thread_pool bulkWorkers;  // streamed bodies' commits and streamed answers' pieces
   asio::steady_timer grace;  // shutdown bookkeeping runs on its strand
   std::atomic<bool> stopping{false};
 
@@ -127,8 +131,8 @@ class Session : public std::enable_shared_from_this<Session> {
     head_->header_limit(state_.options.headerLimit);
     // The body's limit depends on the route: set once the head is read.
     head_->body_limit(std::numeric_limits<std::uint64_t>::max());
-    // One deadline for the whole request, idle time included: a client
-    // trickling bytes cannot hold the connection.
+    // One deadline for the head, idle time included: a client trickling
+    // bytes cannot hold the connection.
     stream_.expires_after(state_.options.requestTimeout);
     http::async_read_header(stream_, buffer_, *head_, beast::bind_front_handler(&Session::onHeader, shared_from_this()));
   }
@@ -151,20 +155,48 @@ class Session : public std::enable_shared_from_this<Session> {
     beast::error_code peerError;
     const auto peer = stream_.socket().remote_endpoint(peerError);
     if (!peerError) request_.remote = peer.address().to_string();
+    offload(
+        false,
+        [this] {
+          try {
+            bodyLimit_ = state_.handler.bodyLimit(request_);
+            request_.sink = state_.handler.bodySink ? state_.handler.bodySink(request_) : nullptr;
+            headFailed_ = false;
+          } catch (const std::exception&) {
+            headFailed_ = true;
+          }
+        },
+        [this] { readBody(); });
+  }
+
+  // Runs `work` (handler calls, which may wait on storage) on a worker pool,
+  // then `then` back on this session's strand. Large transfers go to their
+  // own small pool, so that they never hold every worker while short calls wait.
+  template <class Work, class Then>
+  void offload(bool bulk, Work work, Then then) {
+    asio::post(bulk ? state_.bulkWorkers : state_.workers, [self = shared_from_this(), work = std::move(work), then = std::move(then)]() mutable {
+      work();
+      auto executor = self->stream_.get_executor();
+      asio::post(executor, [self = std::move(self), then = std::move(then)]() mutable { then(); });
+    });
+  }
+
+  void readBody() {
+    if (headFailed_) return sendError(500, "Internal error");
     // The parser checks a declared length against its limit while reading the
     // head, before the route is known: check it here, and the size read after.
-    const auto limit = state_.handler.bodyLimit(request_);
-    if (const auto declared = head_->content_length(); declared && *declared > limit)
+    if (const auto declared = head_->content_length(); declared && *declared > bodyLimit_)
       return sendError(413, "Payload too large");
-    request_.sink = state_.handler.bodySink ? state_.handler.bodySink(request_) : nullptr;
     if (request_.sink) {
       pieces_.emplace(std::move(*head_));
-      pieces_->body_limit(limit);
+      pieces_->body_limit(bodyLimit_);
       piece_.resize(kPieceBytes);
       return readPiece();
     }
     whole_.emplace(std::move(*head_));
-    whole_->body_limit(limit);
+    whole_->body_limit(bodyLimit_);
+    // A body collected whole has one deadline of its own.
+    stream_.expires_after(state_.options.requestTimeout);
     http::async_read(stream_, buffer_, *whole_, beast::bind_front_handler(&Session::onRead, shared_from_this()));
   }
 
@@ -182,8 +214,10 @@ class Session : public std::enable_shared_from_this<Session> {
     respond(whole_->get().keep_alive());
   }
 
-  // A body for a sink: one piece at a time through a fixed buffer.
+  // A body for a sink: one piece at a time through a fixed buffer, each piece
+  // with its own deadline (a large upload needs time, a stalled one is cut).
   void readPiece() {
+    stream_.expires_after(state_.options.requestTimeout);
     auto& body = pieces_->get().body();
     body.data = piece_.data();
     body.size = piece_.size();
@@ -205,15 +239,18 @@ class Session : public std::enable_shared_from_this<Session> {
 
   void respond(bool keepAlive) {
     reading_ = false;
-    Response answer;
-    try {
-      answer = state_.handler.handle(request_);
-    } catch (const std::exception&) {
-      answer = Response{500, {{"Content-Type", "text/plain; charset=utf-8"}, {"Cache-Control", "no-store"}},
-                        "Internal error\n", std::nullopt};
-    }
-    request_.sink.reset();
-    write(std::move(answer), keepAlive);
+    offload(
+        request_.sink != nullptr,
+        [this] {
+          try {
+            answer_ = state_.handler.handle(request_);
+          } catch (const std::exception&) {
+            answer_ = Response{500, {{"Content-Type", "text/plain; charset=utf-8"}, {"Cache-Control", "no-store"}},
+                               "Internal error\n", std::nullopt};
+          }
+          request_.sink.reset();
+        },
+        [this, keepAlive] { write(std::move(answer_), keepAlive); });
   }
 
   void sendError(int status, const char* text) {
@@ -287,25 +324,33 @@ class Session : public std::enable_shared_from_this<Session> {
 
   void onStreamWrite(beast::error_code ec, std::size_t) {
     if (ec == http::error::need_buffer) ec = {};  // the piece was written
-    if (!ec && !serializer_->is_done()) {
-      std::string_view piece;
-      try {
-        piece = source_->next().substr(0, source_->length() - sent_);
-      } catch (const std::exception&) {
-        ec = asio::error::operation_aborted;  // the announced length cannot be met: cut the connection
-      }
-      if (!ec && piece.empty() && sent_ != source_->length()) ec = asio::error::operation_aborted;
-      if (!ec) {
-        sent_ += piece.size();
-        auto& body = streamed_->body();
-        body.data = piece.empty() ? nullptr : const_cast<char*>(piece.data());
-        body.size = piece.size();
-        body.more = !piece.empty();
-        stream_.expires_after(state_.options.writeTimeout);
-        return http::async_write(stream_, *serializer_,
-                                 beast::bind_front_handler(&Session::onStreamWrite, shared_from_this()));
-      }
-    }
+    if (ec || serializer_->is_done()) return endStream(ec);
+    offload(
+        true,
+        [this] {
+          try {
+            outPiece_ = source_->next().substr(0, source_->length() - sent_);
+            pieceFailed_ = outPiece_.empty() && sent_ != source_->length();
+          } catch (const std::exception&) {
+            pieceFailed_ = true;
+          }
+        },
+        [this] { writePiece(); });
+  }
+
+  void writePiece() {
+    // The announced length cannot be met: the connection is cut.
+    if (pieceFailed_) return endStream(asio::error::operation_aborted);
+    sent_ += outPiece_.size();
+    auto& body = streamed_->body();
+    body.data = outPiece_.empty() ? nullptr : const_cast<char*>(outPiece_.data());
+    body.size = outPiece_.size();
+    body.more = !outPiece_.empty();
+    stream_.expires_after(state_.options.writeTimeout);
+    http::async_write(stream_, *serializer_, beast::bind_front_handler(&Session::onStreamWrite, shared_from_this()));
+  }
+
+  void endStream(beast::error_code ec) {
     const bool close = !streamed_->keep_alive();
     serializer_.reset();
     streamed_.reset();
@@ -332,8 +377,13 @@ class Session : public std::enable_shared_from_this<Session> {
   std::optional<http::response<http::buffer_body>> streamed_;
   std::optional<http::response_serializer<http::buffer_body>> serializer_;
   std::shared_ptr<BodySource> source_;
+  std::string_view outPiece_;  // the source's, valid until its next call
   std::uint64_t sent_ = 0;
+  bool pieceFailed_ = false;
   Request request_;
+  std::uint64_t bodyLimit_ = 0;
+  bool headFailed_ = false;
+  Response answer_;
   Clock::time_point start_ = Clock::now();
   bool reading_ = false;
 };
@@ -424,6 +474,8 @@ void runServer(const ServerOptions& options, const HttpHandler& handler, std::os
   for (unsigned i = 1; i < std::max(1u, options.threads); ++i) threads.emplace_back([&] { ioc.run(); });
   ioc.run();
   for (auto& t : threads) t.join();
+  state.workers.join();
+  state.bulkWorkers.join();
 }
 
 }  // namespace orvane::server

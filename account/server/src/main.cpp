@@ -25,12 +25,14 @@ using orvane::server::ServerOptions;
 
 constexpr const char* kUsage =
     "usage: orvane-server [--root DIR] [--listen HOST:PORT | --host HOST --port PORT]\n"
-    "                     [--threads N] [--max-connections N]\n"
+    "                     [--threads N] [--workers N] [--max-connections N]\n"
     "                     [--data DIR] [--database postgresql://...] [--allow-origin ORIGIN]... [--account-origin ORIGIN]\n"
     "                     [--token-lifetime SECONDS] [--space-quota BYTES] [--max-file BYTES] [--auth-rate N]\n"
     "  --root DIR          the built site (default: ../site beside this program's folder)\n"
     "  --listen HOST:PORT  address to listen on (default 127.0.0.1:8080; [::1]:PORT for IPv6)\n"
     "  --port 0            any free port; the chosen one is printed on the first line\n"
+    "  --threads N         I/O threads (default 4)\n"
+    "  --workers N         threads for the requests' storage calls (default 16; 4 more for uploads and downloads)\n"
     "  --data DIR          the account API with its SQLite file DIR/account.sqlite3 (created)\n"
     "  --database URI      the account API on PostgreSQL instead (postgresql://...)\n"
     "  --allow-origin O    an application origin allowed to call the API from a browser (repeatable)\n"
@@ -104,6 +106,8 @@ int main(int argc, char** argv) {
       ok = parseNumber<unsigned short>(value, options.port, 0, 65535);
     } else if (arg == "--threads") {
       ok = parseNumber<unsigned>(value, options.threads, 1, 256);
+    } else if (arg == "--workers") {
+      ok = parseNumber<unsigned>(value, options.workers, 1, 1024);
     } else if (arg == "--max-connections") {
       ok = parseNumber<std::size_t>(value, options.maxConnections, 1, 100000);
     } else if (arg == "--data") {
@@ -139,12 +143,12 @@ int main(int argc, char** argv) {
     const auto site = orvane::server::SiteHandler::fromDirectory(root, accountOrigin);
     std::unique_ptr<orvane::account::Database> database;
     if (!databaseUri.empty()) {
-      database = orvane::account::openPostgres(databaseUri, options.threads);
+      database = orvane::account::openPostgres(databaseUri, options.workers + options.bulkWorkers);
     } else if (!dataDir.empty()) {
       std::filesystem::create_directories(dataDir);
       std::filesystem::permissions(dataDir, std::filesystem::perms::owner_all, std::filesystem::perm_options::replace);
       database = orvane::account::openSqlite((std::filesystem::path(dataDir) / "account.sqlite3").string(),
-                                                 options.threads);
+                                                 options.workers + options.bulkWorkers);
     }
     // Upload bodies wait for their commit beside the database, or in the temporary folder.
     api.spoolDirectory = dataDir.empty() ? std::filesystem::temp_directory_path().string() : dataDir;

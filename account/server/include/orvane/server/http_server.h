@@ -16,7 +16,9 @@ namespace orvane::server {
 struct ServerOptions {
   std::string host = "127.0.0.1";
   unsigned short port = 8080;  // 0: any free port (the chosen one is announced)
-  unsigned threads = 4;
+  unsigned threads = 4;   // I/O: reading requests, writing answers
+  unsigned workers = 16;  // the handler's calls (storage waits happen here)
+  unsigned bulkWorkers = 4;  // the same for streamed request bodies and answers
   std::size_t maxConnections = 256;  // further connections are closed at once
   std::uint32_t headerLimit = 16 * 1024;  // request line and headers together
   std::chrono::seconds requestTimeout{10};  // to receive a whole request (idle keep-alive included)
