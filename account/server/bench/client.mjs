@@ -5,6 +5,10 @@ import crypto from "node:crypto";
 import http from "node:http";
 import path from "node:path";
 
+// "--name value" pairs of the command line; a flag without value is "".
+export const parseArgs = (argv) =>
+  Object.fromEntries(argv.reduce((pairs, a, i, all) => (a.startsWith("--") ? [...pairs, [a.slice(2), all[i + 1]?.startsWith("--") ? "" : all[i + 1]]] : pairs), []));
+
 export const b64u = (b) => Buffer.from(b).toString("base64url");
 export const envelope = (version) => ({ version, algorithm: "A256GCM", keyId: "key_AAAAAAAAAAAAAAAA", nonce: b64u(crypto.randomBytes(12)), ciphertext: b64u(crypto.randomBytes(2000)) });
 export const encryptedFile = (size) => Buffer.concat([Buffer.from("ORVNF001"), crypto.randomBytes(size - 8)]);

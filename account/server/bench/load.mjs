@@ -8,10 +8,10 @@
 import fs from "node:fs";
 import os from "node:os";
 import path from "node:path";
-import { client, encryptedFile, envelope, newDevice, sign, startServer } from "./client.mjs";
+import { client, encryptedFile, envelope, newDevice, parseArgs, sign, startServer } from "./client.mjs";
 import { startPostgresCluster } from "../tests/account/postgres-cluster.mjs";
 
-const args = Object.fromEntries(process.argv.slice(2).reduce((pairs, a, i, all) => (a.startsWith("--") ? [...pairs, [a.slice(2), all[i + 1]?.startsWith("--") ? "" : all[i + 1]]] : pairs), []));
+const args = parseArgs(process.argv.slice(2));
 const clients = Number(args.clients ?? 200), seconds = Number(args.seconds ?? 60);
 const base = fs.mkdtempSync(path.join(os.tmpdir(), "orvane-load-"));
 const cluster = "postgres" in args ? await startPostgresCluster({ durable: true }) : null;

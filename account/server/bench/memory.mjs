@@ -7,9 +7,9 @@
 import fs from "node:fs";
 import os from "node:os";
 import path from "node:path";
-import { client, encryptedFile, envelope, newDevice, sign, startServer } from "./client.mjs";
+import { client, encryptedFile, envelope, newDevice, parseArgs, sign, startServer } from "./client.mjs";
 
-const args = Object.fromEntries(process.argv.slice(2).reduce((pairs, a, i, all) => (a.startsWith("--") ? [...pairs, [a.slice(2), all[i + 1]]] : pairs), []));
+const args = parseArgs(process.argv.slice(2));
 const FILE = 64 * 2 ** 20;
 const spaceMiB = Number(args["space-mib"] ?? 384);
 const base = fs.mkdtempSync(path.join(os.tmpdir(), "orvane-memory-"));
