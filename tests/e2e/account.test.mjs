@@ -128,6 +128,18 @@ const documentSummaries = (session) =>
 
 // ---- the scenarios ------------------------------------------------------------
 
+test("an account server that does not answer: the page says so and still offers creation and recovery", async () => {
+  // Nothing listens on port 1 of the loopback address.
+  const shell = await openShell(accountUser(), ["--account-origin", "http://127.0.0.1:1"], DESKTOP_SHELL);
+  try {
+    await openAccountPage(shell.session);
+    assert.deepEqual(await status(shell.session), { text: "Le serveur de compte n'est pas encore activé sur cette adresse.", kind: "err" });
+    assert.ok(await shell.session.execute("return document.querySelector('.account-create') !== null && document.querySelector('.account-recover') !== null"));
+  } finally {
+    await shell.close();
+  }
+});
+
 describe("account page in the shell", () => {
   let kit;
   let code;
