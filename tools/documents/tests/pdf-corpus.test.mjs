@@ -5,13 +5,13 @@
 // links compared with qpdf --json before and after an assembly.
 import assert from "node:assert/strict";
 import { execFileSync } from "node:child_process";
-import { mkdtempSync, readFileSync, writeFileSync } from "node:fs";
+import { mkdtempSync, readdirSync, readFileSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { test } from "node:test";
 import { fileURLToPath } from "node:url";
 
-import { assemble, assembleInWorker, loadPdf, openBuild, PStr, stdFont } from "/tools/_pdfkit?v=1";
+import { assemble, assembleInWorker, imagesInWorker, loadPdf, openBuild, PStr, stdFont } from "/tools/_pdfkit?v=1";
 
 const dir = mkdtempSync(join(tmpdir(), "orvane-pdf-corpus-"));
 execFileSync("sh", [fileURLToPath(new URL("../../../tests/fixtures/pdf/make.sh", import.meta.url)), dir]);
@@ -131,6 +131,52 @@ test("a reduced copy reports what it dropped, and links to the removed page do n
   const out = pagesAndLinks(path);
   assert.equal(out.pages.length, 2);
   for (const to of out.links) assert.ok(to === null || out.pages.includes(to), `link to ${to}`);
+  doc.free();
+});
+
+// A binary PPM (P6) or PBM (P4) of pdfimages as RGB bytes.
+function pnm(bytes) {
+  const header = /^(P[46])\s+(\d+)\s+(\d+)\s(?:(\d+)\s)?/.exec(new TextDecoder("latin1").decode(bytes.subarray(0, 40)));
+  const [all, kind, w, h] = header;
+  const data = bytes.subarray(all.length);
+  const rgb = new Uint8Array(w * h * 3);
+  const rowBytes = Math.ceil(w / 8);
+  for (let y = 0; y < h; y++) {
+    for (let x = 0; x < w; x++) {
+      const i = y * w + x;
+      if (kind === "P6") rgb.set(data.subarray(3 * i, 3 * i + 3), 3 * i);
+      else rgb.fill((data[y * rowBytes + (x >> 3)] >> (7 - (x & 7))) & 1 ? 0 : 255, 3 * i, 3 * i + 3); // 1 is black
+    }
+  }
+  return { width: Number(w), height: Number(h), rgb };
+}
+
+test("the pixels of grey, indexed and RGB images equal pdfimages'", async () => {
+  for (const name of ["gsimages.pdf", "image.pdf"]) {
+    const doc = await loadPdf(read(name));
+    const ours = doc.images(0);
+    // pdfimages lists soft masks too (the page's images leave them out), in
+    // drawing order: images are matched by object number.
+    const listed = run("pdfimages", ["-list", file(name)]).split("\n").slice(2).filter(Boolean).map((l) => l.trim().split(/\s+/));
+    const fileOf = new Map(listed.map((cols, i) => [cols[2] === "image" ? Number(cols[10]) : -1, i]));
+    assert.equal(ours.length, listed.filter((cols) => cols[2] === "image").length, name);
+    run("pdfimages", [file(name), file(`${name}-ref`)]);
+    const files = readdirSync(dir).filter((f) => f.startsWith(`${name}-ref-`)).sort();
+    ours.forEach((image) => {
+      const ref = pnm(new Uint8Array(readFileSync(join(dir, files[fileOf.get(image.refNum)]))));
+      assert.ok(image.rgba, `${name} ${image.name}`);
+      assert.deepEqual([image.width, image.height], [ref.width, ref.height]);
+      const rgb = new Uint8Array(ref.rgb.length);
+      for (let i = 0; i < image.width * image.height; i++) rgb.set(image.rgba.subarray(4 * i, 4 * i + 3), 3 * i);
+      assert.deepEqual(rgb, ref.rgb, `${name} ${image.name}`);
+      assert.ok(image.rgba.every((v, i) => i % 4 !== 3 || v === 255));
+    });
+    doc.free();
+  }
+  // Through the module worker, the same pixels.
+  const [viaWorker] = await imagesInWorker(read("gsimages.pdf"), [0]);
+  const doc = await loadPdf(read("gsimages.pdf"));
+  assert.deepEqual(viaWorker.map((i) => i.rgba), doc.images(0).map((i) => i.rgba));
   doc.free();
 });
 
