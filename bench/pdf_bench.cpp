@@ -3,7 +3,13 @@
 // pages; split a 1,000-page file into single pages. Also the composer's
 // 10,000-row table (no qpdf counterpart). qpdf runs as a process, so its
 // figures include its start-up (a few milliseconds).
+//
+// First, peak memory: a copy of every page of files of 1,000, 2,000 and
+// 4,000 pages, each in a fresh process (this program with --peak FILE), so
+// that its peak is its own.
+// pdf-wasm.bench.mjs then runs the same work in the wasm build under node.
 #include <benchmark/benchmark.h>
+#include <sys/resource.h>
 
 #include <chrono>
 #include <cstdlib>
@@ -47,7 +53,7 @@ void sh(const std::string& command) {
 // The corpus: our composer writes the pages, qpdf rewrites them with object streams.
 void makeCorpus() {
   fs::create_directories(kDir);
-  for (auto [n, name] : {std::pair{2000, "p2000"}, {200, "p200"}, {1000, "p1000"}}) {
+  for (auto [n, name] : {std::pair{2000, "p2000"}, {200, "p200"}, {1000, "p1000"}, {4000, "p4000"}}) {
     fs::path plain = kDir / (std::string(name) + "-plain.pdf");
     if (fs::exists(kDir / (std::string(name) + ".pdf"))) continue;
     writeFile(plain, textPages(n));
@@ -129,10 +135,40 @@ void composeTable(benchmark::State& state) {
   });
 }
 
+// Loads `file` and copies all its pages into a new file; returns this
+// process's peak resident memory in MiB (run in a fresh process: --peak FILE).
+double peakOfIntactCopy(const fs::path& file) {
+  auto doc = PdfDoc::load(readFile(file));
+  std::vector<BuildEntry> entries;
+  for (size_t p = 0; p < doc->pages().size(); ++p) entries.push_back({doc.get(), p, std::nullopt});
+  OpenBuild ob = openBuild(entries);
+  Bytes out = assemble(*ob.builder, ob.refs);
+  benchmark::DoNotOptimize(out.data());
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  return static_cast<double>(usage.ru_maxrss) / 1024;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (argc == 3 && std::string(argv[1]) == "--peak") {
+    std::printf("%.1f\n", peakOfIntactCopy(argv[2]));
+    return 0;
+  }
   makeCorpus();
+  std::printf("peak memory of an intact copy (native, one process each)\n%8s %10s %10s\n", "pages", "file MB", "peak MiB");
+  for (auto [pages, name] : {std::pair{1000, "p1000"}, {2000, "p2000"}, {4000, "p4000"}}) {
+    fs::path f = kDir / (std::string(name) + ".pdf");
+    std::string peak;
+    if (FILE* p = popen((fs::read_symlink("/proc/self/exe").string() + " --peak " + f.string()).c_str(), "r")) {
+      char buf[64] = {};
+      if (std::fgets(buf, sizeof buf, p)) peak = buf;
+      pclose(p);
+    }
+    std::printf("%8d %10.2f %10s", pages, static_cast<double>(fs::file_size(f)) / 1e6, peak.empty() ? "failed\n" : peak.c_str());
+  }
+  std::fflush(stdout);
   for (int round = 0; round < 2; ++round) {
     for (bool q : {false, true}) {
       std::string who = q ? "qpdf" : "orvane";

@@ -1,0 +1,101 @@
+// The work of pdf_bench in the wasm build under node, on the same files, and
+// its ratios to native and to qpdf (pdf_bench's JSON output of the same run):
+// load and count 2,000 pages, merge 20 × 200, split 1,000, compose a
+// 10,000-row table; then peak memory of an intact copy at three sizes, each
+// in a node process of its own.
+//   node --import tests/harness/register.mjs bench/pdf-wasm.bench.mjs DIR JSON
+import { execFileSync } from "node:child_process";
+import { mkdirSync, readFileSync, rmSync, statSync, writeFileSync } from "node:fs";
+import { join } from "node:path";
+import { fileURLToPath } from "node:url";
+
+import { assemble, loadPdf } from "/tools/_pdfkit?v=1";
+import { buildPdf, drawTable, Page } from "/tools/_pdfpage?v=1";
+
+const [dir, jsonPath, memoryFile] = process.argv.slice(2);
+
+// A child of this script: peak memory of one intact copy, printed as JSON.
+if (memoryFile) {
+  const doc = await loadPdf(new Uint8Array(readFileSync(memoryFile)));
+  const { bytes } = await assemble(doc.pages.map((_, page) => ({ doc, page })));
+  doc.free();
+  console.log(JSON.stringify({ peakMiB: process.resourceUsage().maxRSS / 1024, out: bytes.length }));
+  process.exit(0);
+}
+
+// Each benchmark's best round, in milliseconds ("name/who/…").
+const native = {};
+for (const b of JSON.parse(readFileSync(jsonPath, "utf8")).benchmarks) {
+  const name = b.name.split("/").slice(0, 2).join("/");
+  native[name] = Math.min(native[name] ?? Infinity, b.real_time);
+}
+
+async function best(runs, work) {
+  let fastest = Infinity;
+  for (let i = 0; i < runs; i++) {
+    const start = performance.now();
+    await work();
+    fastest = Math.min(fastest, performance.now() - start);
+  }
+  return fastest;
+}
+const read = (name) => new Uint8Array(readFileSync(join(dir, name)));
+
+const wasm = {};
+wasm.load_count_2000 = await best(5, async () => {
+  const doc = await loadPdf(read("p2000.pdf"));
+  if (doc.pageCount !== 2000) throw new Error("page count");
+  doc.free();
+});
+wasm.merge_20x200 = await best(3, async () => {
+  const docs = [];
+  for (let i = 0; i < 20; i++) docs.push(await loadPdf(read("p200.pdf")));
+  const { bytes } = await assemble(docs.flatMap((doc) => doc.pages.map((_, page) => ({ doc, page }))));
+  writeFileSync(join(dir, "merged-wasm.pdf"), bytes);
+  for (const doc of docs) doc.free();
+});
+wasm.split_1000 = await best(3, async () => {
+  const out = join(dir, "split-wasm");
+  rmSync(out, { recursive: true, force: true });
+  mkdirSync(out);
+  const doc = await loadPdf(read("p1000.pdf"));
+  for (let page = 0; page < doc.pageCount; page++) {
+    writeFileSync(join(out, `page-${page + 1}.pdf`), (await assemble([{ doc, page }])).bytes);
+  }
+  doc.free();
+});
+let tablePages = 0;
+wasm.compose_table_10000_rows = await best(3, async () => {
+  const pages = [new Page()];
+  const rows = Array.from({ length: 10000 }, (_, i) => [
+    `2026-01-${(i % 28) + 1}`, `Opération numéro ${i}`, `${(i * 7) % 1000},00 €`]);
+  drawTable(pages, {
+    columns: [{ label: "Date", w: 1 }, { label: "Libellé", w: 3 }, { label: "Montant", w: 1, align: "right" }],
+    rows, newPage: () => new Page(),
+  });
+  await buildPdf(pages);
+  tablePages = pages.length;
+});
+
+const line = (what, value, goal) => console.log(`${what.padEnd(44)} ${value.toFixed(2).padStart(8)}   (goal ${goal})`);
+console.log("times in ms: wasm under node, native, qpdf (best round of this run)");
+for (const [name, ms] of Object.entries(wasm)) {
+  const q = native[`${name}/qpdf`];
+  console.log(`${name.padEnd(26)} wasm ${ms.toFixed(1).padStart(8)}   native ${native[`${name}/orvane`].toFixed(1).padStart(8)}` +
+    (q ? `   qpdf ${q.toFixed(1).padStart(8)}` : `   (${tablePages} pages)`));
+}
+for (const name of Object.keys(wasm)) line(`${name} time, wasm / native`, wasm[name] / native[`${name}/orvane`], "<= 1.5");
+for (const name of Object.keys(wasm)) {
+  if (native[`${name}/qpdf`]) line(`${name} time, wasm / qpdf`, wasm[name] / native[`${name}/qpdf`], "-");
+}
+
+console.log("peak memory of an intact copy (wasm under node, one process each)");
+console.log(`${"pages".padStart(8)} ${"file MB".padStart(10)} ${"peak MiB".padStart(10)}`);
+const script = fileURLToPath(import.meta.url);
+for (const [pages, name] of [[1000, "p1000.pdf"], [2000, "p2000.pdf"], [4000, "p4000.pdf"]]) {
+  const file = join(dir, name);
+  const { peakMiB } = JSON.parse(execFileSync(process.execPath, [...process.execArgv, script, dir, jsonPath, file], {
+    encoding: "utf8",
+  }));
+  console.log(`${String(pages).padStart(8)} ${(statSync(file).size / 1e6).toFixed(2).padStart(10)} ${peakMiB.toFixed(1).padStart(10)}`);
+}
