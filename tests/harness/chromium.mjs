@@ -1,6 +1,10 @@
 // Debian's Chromium, headless, driven through playwright-core. The flags keep
 // it from reaching for outside hosts, which this machine's network refuses.
+import { after, before } from "node:test";
+
 import { chromium } from "playwright-core";
+
+import { SITE_POLICY, startWebServer } from "./web-server.mjs";
 
 export const CHROMIUM = process.env.ORVANE_CHROMIUM ?? "/usr/bin/chromium";
 
@@ -48,4 +52,25 @@ export async function openWatchedPage(browser) {
   page.on("worker", (worker) => worker.on("console", (m) => m.type() === "error" && page.problems.push(`worker: ${m.text()}`)));
   page.allProblems = async () => [...page.problems, ...(await page.evaluate(() => globalThis.__orvaneProblems ?? []))];
   return page;
+}
+
+/**
+ * For a file of page tests: before its tests, a web server under the web
+ * deployment's policy serving `directory` under /fixtures/, and Chromium;
+ * after them, both stopped. Returns { server, browser }, filled once started.
+ */
+export function fixturePages(directory) {
+  const live = { server: null, browser: null };
+  before(async () => {
+    live.server = await startWebServer({
+      fixtures: { "/fixtures/": directory },
+      headers: { "Content-Security-Policy": SITE_POLICY },
+    });
+    live.browser = await launchChromium();
+  });
+  after(async () => {
+    await live.browser?.close();
+    await live.server?.close();
+  });
+  return live;
 }

@@ -1,31 +1,16 @@
 // A page module and a module worker load an engine in Chromium under the web
 // deployment's policy, get a result, and get a C++ exception back as an error.
 import assert from "node:assert/strict";
-import { after, before, test } from "node:test";
+import { test } from "node:test";
 import { fileURLToPath } from "node:url";
 
-import { launchChromium, openWatchedPage } from "../../../tests/harness/chromium.mjs";
-import { SITE_POLICY, startWebServer } from "../../../tests/harness/web-server.mjs";
+import { fixturePages, openWatchedPage } from "../../../tests/harness/chromium.mjs";
 
-let server;
-let browser;
-
-before(async () => {
-  server = await startWebServer({
-    fixtures: { "/fixtures/": fileURLToPath(new URL("./page/", import.meta.url)) },
-    headers: { "Content-Security-Policy": SITE_POLICY },
-  });
-  browser = await launchChromium();
-});
-
-after(async () => {
-  await browser?.close();
-  await server?.close();
-});
+const live = fixturePages(fileURLToPath(new URL("./page/", import.meta.url)));
 
 test("engine in a page and in a module worker, under the policy", async () => {
-  const page = await openWatchedPage(browser);
-  await page.goto(`${server.origin}/fixtures/engine-page.html`);
+  const page = await openWatchedPage(live.browser);
+  await page.goto(`${live.server.origin}/fixtures/engine-page.html`);
   await page.waitForFunction(() => document.getElementById("result").textContent !== "", null, { timeout: 30000 });
   const results = JSON.parse(await page.locator("#result").textContent());
   const expected = {

@@ -1,31 +1,16 @@
 // The PDF module worker in Chromium under the web deployment's policy:
 // composing and assembling there, and its errors raised in the page.
 import assert from "node:assert/strict";
-import { after, before, test } from "node:test";
+import { test } from "node:test";
 import { fileURLToPath } from "node:url";
 
-import { launchChromium, openWatchedPage } from "../../../tests/harness/chromium.mjs";
-import { SITE_POLICY, startWebServer } from "../../../tests/harness/web-server.mjs";
+import { fixturePages, openWatchedPage } from "../../../tests/harness/chromium.mjs";
 
-let server;
-let browser;
-
-before(async () => {
-  server = await startWebServer({
-    fixtures: { "/fixtures/": fileURLToPath(new URL("./page/", import.meta.url)) },
-    headers: { "Content-Security-Policy": SITE_POLICY },
-  });
-  browser = await launchChromium();
-});
-
-after(async () => {
-  await browser?.close();
-  await server?.close();
-});
+const live = fixturePages(fileURLToPath(new URL("./page/", import.meta.url)));
 
 test("the PDF worker composes and assembles in a browser", async () => {
-  const page = await openWatchedPage(browser);
-  await page.goto(`${server.origin}/fixtures/pdf-worker.html`);
+  const page = await openWatchedPage(live.browser);
+  await page.goto(`${live.server.origin}/fixtures/pdf-worker.html`);
   await page.waitForFunction(() => document.getElementById("result").textContent !== "", null, { timeout: 60000 });
   assert.deepEqual(JSON.parse(await page.locator("#result").textContent()), {
     pages: 2,
