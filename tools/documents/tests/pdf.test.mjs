@@ -8,7 +8,8 @@ import { join } from "node:path";
 import { test } from "node:test";
 
 import {
-  assemble, baseName, fitsWinAnsi, loadPdf, parseRanges, PdfError, textWidth, winAnsiBytes,
+  assemble, baseName, bytesOf, concatBytes, deflate, fitsWinAnsi, inflate, loadPdf, parseRanges, PdfError, textWidth,
+  winAnsiBytes,
 } from "/tools/_pdfkit?v=1";
 
 // A file of `texts.length` pages with a correct table, written here.
@@ -88,4 +89,13 @@ test("page selections, names and WinAnsi text", () => {
   assert.equal(fitsWinAnsi("Œuvre 20 €"), true);
   assert.equal(fitsWinAnsi("жук"), false);
   assert.deepEqual([...winAnsiBytes("€ж")], [0x80, 0x3f]);
+});
+
+test("bytes of text, joined pieces and FlateDecode streams", async () => {
+  assert.deepEqual([...bytesOf("aé€")], [0x61, 0xe9, 0xac]);
+  assert.deepEqual([...concatBytes([bytesOf("ab"), new Uint8Array(0), bytesOf("c")])], [0x61, 0x62, 0x63]);
+  const text = bytesOf("flux ".repeat(100));
+  const packed = await deflate(text);
+  assert.equal(packed[0], 0x78); // zlib header
+  assert.deepEqual(await inflate(packed), text);
 });
