@@ -30,7 +30,18 @@ for (const b of JSON.parse(readFileSync(jsonPath, "utf8")).benchmarks) {
   native[name] = Math.min(native[name] ?? Infinity, b.real_time);
 }
 
-async function best(runs, work) {
+// Best of `runs` once warm: V8 compiles wasm in two tiers, and its optimised
+// code takes over function by function as they get hot (in the background:
+// slow on a busy machine), so each work first runs untimed for at least
+// 1.5 s and 3 times. `cold` keeps the first run's time.
+const cold = {};
+async function best(runs, name, work) {
+  const warmUntil = performance.now() + 1500;
+  for (let i = 0; i < 3 || performance.now() < warmUntil; i++) {
+    const start = performance.now();
+    await work();
+    if (i === 0) cold[name] = performance.now() - start;
+  }
   let fastest = Infinity;
   for (let i = 0; i < runs; i++) {
     const start = performance.now();
@@ -42,19 +53,19 @@ async function best(runs, work) {
 const read = (name) => new Uint8Array(readFileSync(join(dir, name)));
 
 const wasm = {};
-wasm.load_count_2000 = await best(5, async () => {
+wasm.load_count_2000 = await best(5, "load_count_2000", async () => {
   const doc = await loadPdf(read("p2000.pdf"));
   if (doc.pageCount !== 2000) throw new Error("page count");
   doc.free();
 });
-wasm.merge_20x200 = await best(3, async () => {
+wasm.merge_20x200 = await best(3, "merge_20x200", async () => {
   const docs = [];
   for (let i = 0; i < 20; i++) docs.push(await loadPdf(read("p200.pdf")));
   const { bytes } = await assemble(docs.flatMap((doc) => doc.pages.map((_, page) => ({ doc, page }))));
   writeFileSync(join(dir, "merged-wasm.pdf"), bytes);
   for (const doc of docs) doc.free();
 });
-wasm.split_1000 = await best(3, async () => {
+wasm.split_1000 = await best(3, "split_1000", async () => {
   const out = join(dir, "split-wasm");
   rmSync(out, { recursive: true, force: true });
   mkdirSync(out);
@@ -65,7 +76,7 @@ wasm.split_1000 = await best(3, async () => {
   doc.free();
 });
 let tablePages = 0;
-wasm.compose_table_10000_rows = await best(3, async () => {
+wasm.compose_table_10000_rows = await best(3, "compose_table_10000_rows", async () => {
   const pages = [new Page()];
   const rows = Array.from({ length: 10000 }, (_, i) => [
     `2026-01-${(i % 28) + 1}`, `Opération numéro ${i}`, `${(i * 7) % 1000},00 €`]);
@@ -78,10 +89,11 @@ wasm.compose_table_10000_rows = await best(3, async () => {
 });
 
 const line = (what, value, goal) => console.log(`${what.padEnd(44)} ${value.toFixed(2).padStart(8)}   (goal ${goal})`);
-console.log("times in ms: wasm under node, native, qpdf (best round of this run)");
+console.log("times in ms: wasm under node (warm; first run), native, qpdf (best round of this run)");
 for (const [name, ms] of Object.entries(wasm)) {
   const q = native[`${name}/qpdf`];
-  console.log(`${name.padEnd(26)} wasm ${ms.toFixed(1).padStart(8)}   native ${native[`${name}/orvane`].toFixed(1).padStart(8)}` +
+  console.log(`${name.padEnd(26)} wasm ${ms.toFixed(1).padStart(8)} (${cold[name].toFixed(1).padStart(8)})` +
+    `   native ${native[`${name}/orvane`].toFixed(1).padStart(8)}` +
     (q ? `   qpdf ${q.toFixed(1).padStart(8)}` : `   (${tablePages} pages)`));
 }
 for (const name of Object.keys(wasm)) line(`${name} time, wasm / native`, wasm[name] / native[`${name}/orvane`], "<= 1.5");

@@ -132,11 +132,10 @@ SplitLines splitLines(std::string_view s, double width, const TextOpt& opt) {
 Page& Page::text(double x, double y, std::string_view s, const TextOpt& opt) {
   if (s.empty()) return *this;
   const FontKey& f = fontOf(opt);
-  double tw = textWidth(s, opt.size, f.bold);
   double X = x;
-  if (opt.width) {
-    if (opt.align == "center") X = x + (*opt.width - tw) / 2;
-    else if (opt.align == "right") X = x + *opt.width - tw;
+  if (opt.width && (opt.align == "center" || opt.align == "right")) {
+    double tw = textWidth(s, opt.size, f.bold);
+    X = opt.align == "center" ? x + (*opt.width - tw) / 2 : x + *opt.width - tw;
   }
   double Y = h - y - 0.82 * opt.size;
   ops.push_back("q");
