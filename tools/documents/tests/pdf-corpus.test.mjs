@@ -86,12 +86,23 @@ function structure(path) {
   };
 }
 
-// The page objects of a file, and the page each link annotation points to.
-function pagesAndLinks(path) {
-  const objects = qpdfJson(path, "qpdf").qpdf[1];
-  const pages = Object.keys(objects).filter((k) => objects[k].value?.["/Type"] === "/Page");
-  const links = Object.values(objects).filter((o) => o.value?.["/Subtype"] === "/Link").map((o) => o.value["/Dest"]?.[0] ?? null);
-  return { pages, links };
+// What qpdf --json says of each page (its label and bookmarks), and where
+// its links lead: the page (from 1) of an internal link, "?" when that is
+// not a page of the file, "uri" for a web address.
+function pagesWithLinks(path) {
+  const j = qpdfJson(path, "pages", "qpdf");
+  const value = (ref) => j.qpdf[1][`obj:${ref}`]?.value;
+  const pageOf = new Map(j.pages.map((p) => [p.object, p.pageposfrom1]));
+  const target = (link) => {
+    const dest = link["/Dest"] ?? link["/A"]?.["/D"];
+    if (dest) return pageOf.get(value(dest)?.[0] ?? dest[0]) ?? "?";
+    return link["/A"]?.["/URI"] ? "uri" : "?";
+  };
+  return j.pages.map((p) => {
+    const annots = value(p.object)["/Annots"] ?? [];
+    const links = (Array.isArray(annots) ? annots : value(annots)).map((a) => value(a) ?? a).filter((a) => a["/Subtype"] === "/Link");
+    return { page: p.pageposfrom1, label: p.label, outlines: p.outlines.map((o) => o.title), links: links.map(target) };
+  });
 }
 
 test("an intact copy of LibreOffice's file keeps its form fields, page labels and bookmarks", async () => {
@@ -116,7 +127,10 @@ test("an intact copy of LibreOffice's file keeps its form fields, page labels an
   doc.free();
 });
 
-test("a reduced copy reports what it dropped, and links to the removed page do not bring it back", async () => {
+test("a reduced copy reports what it dropped, and keeps only the links whose page it keeps", async () => {
+  // LibreOffice's pages: 1 links to page 2 and to a web address, 3 links to page 2.
+  const source = pagesWithLinks(file("labelled.pdf"));
+  assert.deepEqual(source.map((p) => p.links), [[2, "uri"], [], [2]]);
   const doc = await loadPdf(read("labelled.pdf"));
   const { bytes, report } = await assemble([{ doc, page: 0 }, { doc, page: 2 }]);
   const path = save(bytes);
@@ -126,11 +140,19 @@ test("a reduced copy reports what it dropped, and links to the removed page do n
   assert.deepEqual(report.signetsPerdus, ["Chapitre deux"]);
   assert.deepEqual(qpdfJson(path, "outlines").outlines.map(outline),
     [{ title: "Introduction", page: 1, kids: [{ title: "Contexte", page: 1, kids: [] }] }, { title: "Chapitre trois", page: 2, kids: [] }]);
-  const source = pagesAndLinks(file("labelled.pdf"));
-  assert.ok(source.links.filter((to) => to !== null).length >= 2); // the links aimed at page 2
-  const out = pagesAndLinks(path);
-  assert.equal(out.pages.length, 2);
-  for (const to of out.links) assert.ok(to === null || out.pages.includes(to), `link to ${to}`);
+  // The links to page 2 are gone with it (not written with a null page), the web link stays.
+  assert.deepEqual(pagesWithLinks(path), [
+    { page: 1, label: null, outlines: ["Introduction", "Contexte"], links: ["uri"] },
+    { page: 2, label: null, outlines: ["Chapitre trois"], links: [] },
+  ]);
+  const linkObjects = Object.values(qpdfJson(path, "qpdf").qpdf[1]).filter((o) => o.value?.["/Subtype"] === "/Link");
+  assert.equal(linkObjects.length, 1);
+  // Kept pages in another order: both links to page 2 lead to its copy, now page 1.
+  const kept = await assemble([{ doc, page: 1 }, { doc, page: 2 }, { doc, page: 0 }]);
+  const keptPath = save(kept.bytes);
+  qpdfCheck(keptPath);
+  assert.deepEqual(pagesWithLinks(keptPath).map((p) => [p.outlines, p.links]),
+    [[["Chapitre deux"], []], [["Chapitre trois"], [1]], [["Introduction", "Contexte"], [1, "uri"]]]);
   doc.free();
 });
 

@@ -96,12 +96,117 @@ Bytes PdfBuilder::build(Ref root, std::optional<Ref> info, const std::string& gi
   return Bytes(out.begin(), out.end());
 }
 
-// ---- Importer ----
+// ---- Destinations ----
 
-static bool isPageNode(const Dict& d) {
+namespace {
+
+bool isPageNode(const Dict& d) {
   Value t = d.get("Type");
   return t.isName("Page") || t.isName("Pages");
 }
+
+std::string keyText(const Value& v) {
+  if (v.isName()) return v.name();
+  if (v.isStr()) return v.str().toText();
+  return {};
+}
+
+Value lookupNameTree(PdfDoc& doc, const Value& node, const std::string& key, int depth,
+                     std::unordered_set<uint32_t>& seen) {
+  if (depth > 32) return {};
+  if (node.isRef() && !seen.insert(node.ref().num).second) return {};
+  Value n = doc.resolve(node);
+  if (!n.isDict()) return {};
+  Value names = doc.resolve(n.dict()->get("Names"));
+  if (names.isArray()) {
+    const Array& a = *names.array();
+    for (size_t i = 0; i + 1 < a.size(); i += 2)
+      if (keyText(doc.resolve(a[i])) == key) return doc.resolve(a[i + 1]);
+  }
+  Value kids = doc.resolve(n.dict()->get("Kids"));
+  if (kids.isArray())
+    for (const Value& k : *kids.array()) {
+      Value r = lookupNameTree(doc, k, key, depth + 1, seen);
+      if (!r.isNull()) return r;
+    }
+  return {};
+}
+
+Value resolveDest(PdfDoc& doc, const Value& raw) {
+  Value d = doc.resolve(raw);
+  if (d.isStr() || d.isName()) {
+    std::string key = keyText(d);
+    d = {};
+    DictP cat = doc.catalog();
+    if (cat) {
+      Value names = doc.resolve(cat->get("Names"));
+      if (names.isDict()) {
+        std::unordered_set<uint32_t> seen;
+        d = lookupNameTree(doc, names.dict()->get("Dests"), key, 0, seen);
+      }
+      if (d.isNull()) {
+        Value dests = doc.resolve(cat->get("Dests"));
+        if (dests.isDict()) d = doc.resolve(dests.dict()->get(key));
+      }
+    }
+  }
+  if (d.isDict()) d = doc.resolve(d.dict()->get("D"));
+  return d.isArray() ? d : Value();
+}
+
+// The destination of a bookmark or a link: `Dest`, or else the `D` of a GoTo action.
+Value rawDest(PdfDoc& doc, const Dict& d) {
+  Value dest = d.get("Dest");
+  if (dest.isNull()) {
+    Value a = doc.resolve(d.get("A"));
+    if (a.isDict() && a.dict()->get("S").isName("GoTo")) dest = a.dict()->get("D");
+  }
+  return dest;
+}
+
+// The source object number of a resolved destination's page, if it names one.
+std::optional<uint32_t> destPage(const Value& resolved) {
+  if (!resolved.isArray() || resolved.array()->empty()) return std::nullopt;
+  Value first = (*resolved.array())[0];
+  if (!first.isRef()) return std::nullopt;
+  return first.ref().num;
+}
+
+// A resolved destination aimed at the copy of its page, keeping position and
+// zoom; none when the page is not among `kept` (source number to copy).
+std::optional<Value> repoint(PdfDoc& doc, const Value& resolved, const std::unordered_map<uint32_t, Ref>& kept) {
+  auto page = destPage(resolved);
+  if (!page) return std::nullopt;
+  auto it = kept.find(*page);
+  if (it == kept.end()) return std::nullopt;
+  auto a = newArray({Value(it->second)});
+  for (size_t i = 1; i < resolved.array()->size(); ++i) {
+    Value x = doc.resolve((*resolved.array())[i]);
+    if (x.isArray() || x.isDict() || x.isStream()) x = {};
+    a->push_back(x);
+  }
+  return Value(a);
+}
+
+bool isLink(const Value& annot) { return annot.isDict() && annot.dict()->get("Subtype").isName("Link"); }
+
+// A link of `doc` aimed at a page that is not part of the output (the
+// importer has no copy of it): copying it would leave a destination without
+// its page.
+bool isDeadLink(PdfDoc& doc, const Importer& imp, const Value& annot) {
+  Value a = doc.resolve(annot);
+  if (!isLink(a)) return false;
+  Value dest = rawDest(doc, *a.dict());
+  if (dest.isNull()) return false;
+  auto page = destPage(resolveDest(doc, dest));
+  if (!page) return false;
+  Value target = doc.resolve(Value(Ref{*page, 0}));
+  return target.isDict() && isPageNode(*target.dict()) && !imp.refPour(doc, *page);
+}
+
+}  // namespace
+
+// ---- Importer ----
 
 Value Importer::importValue(PdfDoc& doc, const Value& v, const ImportOptions& opts, int depth) {
   if (depth > kMaxTreeDepth) return {};
@@ -157,6 +262,13 @@ Ref importPage(PdfDoc& doc, const PageRec& page, PdfBuilder& b, Importer& imp, c
   shallow->erase("Parent");
   for (const char* key : {"Resources", "MediaBox", "CropBox", "Rotate"})
     if (!shallow->has(key) && page.inherited.has(key)) shallow->set(key, page.inherited.get(key));
+  Value annots = doc.resolve(shallow->get("Annots"));
+  if (annots.isArray()) {
+    auto live = newArray();
+    for (const Value& a : *annots.array())
+      if (!isDeadLink(doc, imp, a)) live->push_back(a);
+    if (live->size() != annots.array()->size()) shallow->set("Annots", Value(live));
+  }
   Value copy = imp.importValue(doc, Value(shallow), opts);
   DictP d = copy.dict();
   d->set("Type", name("Page"));
@@ -199,55 +311,6 @@ struct Bookmark {
   bool hasDest = false;
 };
 
-std::string keyText(const Value& v) {
-  if (v.isName()) return v.name();
-  if (v.isStr()) return v.str().toText();
-  return {};
-}
-
-Value lookupNameTree(PdfDoc& doc, const Value& node, const std::string& key, int depth,
-                     std::unordered_set<uint32_t>& seen) {
-  if (depth > 32) return {};
-  if (node.isRef() && !seen.insert(node.ref().num).second) return {};
-  Value n = doc.resolve(node);
-  if (!n.isDict()) return {};
-  Value names = doc.resolve(n.dict()->get("Names"));
-  if (names.isArray()) {
-    const Array& a = *names.array();
-    for (size_t i = 0; i + 1 < a.size(); i += 2)
-      if (keyText(doc.resolve(a[i])) == key) return doc.resolve(a[i + 1]);
-  }
-  Value kids = doc.resolve(n.dict()->get("Kids"));
-  if (kids.isArray())
-    for (const Value& k : *kids.array()) {
-      Value r = lookupNameTree(doc, k, key, depth + 1, seen);
-      if (!r.isNull()) return r;
-    }
-  return {};
-}
-
-Value resolveDest(PdfDoc& doc, const Value& raw) {
-  Value d = doc.resolve(raw);
-  if (d.isStr() || d.isName()) {
-    std::string key = keyText(d);
-    d = {};
-    DictP cat = doc.catalog();
-    if (cat) {
-      Value names = doc.resolve(cat->get("Names"));
-      if (names.isDict()) {
-        std::unordered_set<uint32_t> seen;
-        d = lookupNameTree(doc, names.dict()->get("Dests"), key, 0, seen);
-      }
-      if (d.isNull()) {
-        Value dests = doc.resolve(cat->get("Dests"));
-        if (dests.isDict()) d = doc.resolve(dests.dict()->get(key));
-      }
-    }
-  }
-  if (d.isDict()) d = doc.resolve(d.dict()->get("D"));
-  return d.isArray() ? d : Value();
-}
-
 void readOutline(PdfDoc& doc, const Value& first, int depth, std::unordered_set<uint32_t>& seen,
                  std::vector<Bookmark>& out, int& count) {
   Value cur = first;
@@ -258,11 +321,7 @@ void readOutline(PdfDoc& doc, const Value& first, int depth, std::unordered_set<
     const Dict& d = *n.dict();
     Bookmark bm;
     bm.title = doc.resolve(d.get("Title"));
-    Value dest = d.get("Dest");
-    if (dest.isNull()) {
-      Value a = doc.resolve(d.get("A"));
-      if (a.isDict() && a.dict()->get("S").isName("GoTo")) dest = a.dict()->get("D");
-    }
+    Value dest = rawDest(doc, d);
     if (!dest.isNull()) {
       bm.dest = resolveDest(doc, dest);
       bm.hasDest = bm.dest.isArray();
@@ -282,29 +341,12 @@ std::vector<Bookmark> prune(PdfDoc& doc, std::vector<Bookmark>& list, const std:
   std::vector<Bookmark> out;
   for (Bookmark& bm : list) {
     bm.kids = prune(doc, bm.kids, kept, lost);
-    std::optional<Ref> target;
-    if (bm.hasDest && !bm.dest.array()->empty()) {
-      Value first = (*bm.dest.array())[0];
-      if (first.isRef()) {
-        auto it = kept.find(first.ref().num);
-        if (it != kept.end()) target = it->second;
-      }
-    }
+    std::optional<Value> target = bm.hasDest ? repoint(doc, bm.dest, kept) : std::nullopt;
     if (!target && bm.kids.empty()) {
       lost.push_back(bm.title.isStr() ? bm.title.str().toText() : std::string());
       continue;
     }
-    if (target) {
-      auto a = newArray({Value(*target)});
-      for (size_t i = 1; i < bm.dest.array()->size(); ++i) {
-        Value x = doc.resolve((*bm.dest.array())[i]);
-        if (x.isArray() || x.isDict() || x.isStream()) x = {};
-        a->push_back(x);
-      }
-      bm.dest = Value(a);
-    } else {
-      bm.dest = {};
-    }
+    bm.dest = target ? *target : Value();
     out.push_back(std::move(bm));
   }
   return out;
@@ -340,6 +382,55 @@ std::vector<Ref> writeOutline(PdfBuilder& b, std::vector<Bookmark>& list, Ref pa
   return refs;
 }
 
+// An explicit destination of the output aimed at a page copy that is not among its pages.
+bool aimsAtPageLeftOut(const PdfBuilder& b, const Value& dest, const std::unordered_set<uint32_t>& keptRefs) {
+  auto page = destPage(dest.isDict() ? b.deref(dest.dict()->get("D")) : dest);
+  if (!page || keptRefs.count(*page)) return false;
+  Value target = b.get(Value(Ref{*page, 0}));
+  return target.isDict() && isPageNode(*target.dict());
+}
+
+// The links of a kept page's copy, once the output's pages are known. A link
+// aimed at a page of the build that is not kept is left out of `Annots`;
+// without the source's named destinations (`namesDropped`), a link to a name
+// is aimed at the kept page's copy instead, or left out when that page is not kept.
+void fixLinks(PdfBuilder& b, PdfDoc& doc, Ref pageRef, const std::unordered_map<uint32_t, Ref>& pageMap,
+              const std::unordered_set<uint32_t>& keptRefs, bool namesDropped) {
+  Value page = b.get(Value(pageRef));
+  if (!page.isDict()) return;
+  Value annots = b.deref(page.dict()->get("Annots"));
+  if (!annots.isArray()) return;
+  auto live = newArray();
+  for (const Value& a : *annots.array()) {
+    Value link = b.deref(a);
+    if (!isLink(link)) {
+      live->push_back(a);
+      continue;
+    }
+    Dict& d = *link.dict();
+    Value action = b.deref(d.get("A"));
+    bool inAction = d.get("Dest").isNull() && action.isDict() && action.dict()->get("S").isName("GoTo");
+    Value dest = b.deref(inAction ? action.dict()->get("D") : d.get("Dest"));
+    if (dest.isName() || dest.isStr()) {
+      if (namesDropped) {
+        std::optional<Value> target = repoint(doc, resolveDest(doc, dest), pageMap);
+        if (!target) continue;
+        if (inAction) {
+          auto copy = std::make_shared<Dict>(*action.dict());
+          copy->set("D", *target);
+          d.set("A", Value(copy));
+        } else {
+          d.set("Dest", *target);
+        }
+      }
+    } else if (aimsAtPageLeftOut(b, dest, keptRefs)) {
+      continue;
+    }
+    live->push_back(a);
+  }
+  if (live->size() != annots.array()->size()) page.dict()->set("Annots", Value(live));
+}
+
 }  // namespace
 
 static void structurePass(PdfBuilder& b, Dict& catalog, const std::vector<Ref>& pageRefs) {
@@ -358,14 +449,15 @@ static void structurePass(PdfBuilder& b, Dict& catalog, const std::vector<Ref>& 
   std::vector<PdfDoc*> docs;
   for (const Origin* o : kept)
     if (std::find(docs.begin(), docs.end(), o->doc) == docs.end()) docs.push_back(o->doc);
+  // Per source document, its kept pages' numbers to their copies (first occurrence wins).
+  std::unordered_map<const PdfDoc*, std::unordered_map<uint32_t, Ref>> pageMaps;
+  for (const Origin* o : kept) {
+    const PageRec& p = o->doc->pages()[o->page];
+    if (p.ref) pageMaps[o->doc].emplace(p.ref->num, o->ref);
+  }
   std::vector<Bookmark> all;
   for (PdfDoc* doc : docs) {
-    std::unordered_map<uint32_t, Ref> pageMap;
-    for (const Origin* o : kept) {
-      if (o->doc != doc) continue;
-      const PageRec& p = doc->pages()[o->page];
-      if (p.ref) pageMap.emplace(p.ref->num, o->ref);
-    }
+    const auto& pageMap = pageMaps[doc];
     DictP cat = doc->catalog();
     if (!cat) continue;
     Value outlines = doc->resolve(cat->get("Outlines"));
@@ -378,6 +470,9 @@ static void structurePass(PdfBuilder& b, Dict& catalog, const std::vector<Ref>& 
   PdfDoc* only = docs.size() == 1 ? docs[0] : nullptr;
   bool intact = only && kept.size() == only->pages().size();
   for (size_t i = 0; intact && i < kept.size(); ++i) intact = kept[i]->page == i;
+  std::unordered_set<uint32_t> keptRefs;
+  for (Ref p : pageRefs) keptRefs.insert(p.num);
+  for (const Origin* o : kept) fixLinks(b, *o->doc, o->ref, pageMaps[o->doc], keptRefs, !intact);
   static const char* kKeys[] = {"AcroForm", "Names", "PageLabels", "Lang", "PageMode", "PageLayout",
                                 "ViewerPreferences", "Metadata", "MarkInfo", "StructTreeRoot", "OpenAction", "Dests"};
   for (PdfDoc* doc : docs) {

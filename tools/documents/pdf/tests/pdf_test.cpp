@@ -444,6 +444,88 @@ TEST(PdfAssemble, ReducedCopyDropsPagesKeysAndReportsThem) {
   EXPECT_NE(report.find("\"signetsPerdus\":[\"Third\",\"Second\"]"), std::string::npos) << report;
 }
 
+namespace {
+
+// Three pages; page 1 carries links to page 2 by a string in the name tree,
+// to page 3 by a name of the old Dests dictionary in a GoTo action, to page 2
+// by an explicit array, and to a web address.
+std::string sourceWithLinks() {
+  FileParts f;
+  f.objects = {
+      {1, "<< /Type /Catalog /Pages 2 0 R /Names << /Dests << /Names [(deux) [4 0 R /Fit]] >> >> "
+          "/Dests << /trois [5 0 R /FitH 300] >> >>"},
+      {2, "<< /Type /Pages /Kids [3 0 R 4 0 R 5 0 R] /Count 3 /MediaBox [0 0 300 400] >>"},
+      {3, "<< /Type /Page /Parent 2 0 R /Annots [10 0 R 11 0 R 12 0 R 13 0 R] >>"},
+      {4, "<< /Type /Page /Parent 2 0 R >>"},
+      {5, "<< /Type /Page /Parent 2 0 R >>"},
+      {10, "<< /Type /Annot /Subtype /Link /Rect [0 0 9 9] /Dest (deux) >>"},
+      {11, "<< /Type /Annot /Subtype /Link /Rect [0 0 9 9] /A << /S /GoTo /D /trois >> >>"},
+      {12, "<< /Type /Annot /Subtype /Link /Rect [0 0 9 9] /Dest [4 0 R /XYZ 0 400 0] >>"},
+      {13, "<< /Type /Annot /Subtype /Link /Rect [0 0 9 9] /A << /S /URI /URI (https://example.org/) >> >>"}};
+  f.trailer = "<< /Size 14 /Root 1 0 R >>";
+  return writeFile(f);
+}
+
+// The links of the output's first page, as "page N /Kind" (N from 1 in the
+// output), "name X" or "uri", and the number of link objects in the file.
+std::pair<std::vector<std::string>, int> linksOf(const Bytes& file) {
+  auto doc = PdfDoc::load(file);
+  std::map<uint32_t, size_t> pageIndex;
+  for (size_t i = 0; i < doc->pages().size(); ++i) pageIndex[doc->pages()[i].ref->num] = i + 1;
+  std::vector<std::string> out;
+  Value annots = doc->resolve(doc->pages()[0].dict->get("Annots"));
+  for (const Value& a : annots.isArray() ? *annots.array() : Array{}) {
+    const Dict& d = *doc->resolve(a).dict();
+    Value action = doc->resolve(d.get("A"));
+    Value dest = d.has("Dest") ? d.get("Dest") : action.dict()->get(action.dict()->has("D") ? "D" : "URI");
+    if (dest.isArray()) {
+      Value page = (*dest.array())[0];
+      out.push_back("page " + (page.isRef() && pageIndex.count(page.ref().num) ? std::to_string(pageIndex[page.ref().num]) : "?") +
+                    " /" + (*dest.array())[1].name());
+    } else if (dest.isName() || (dest.isStr() && !action.isDict())) {
+      out.push_back("name " + (dest.isName() ? dest.name() : dest.str().bytes));
+    } else {
+      out.push_back("uri");
+    }
+  }
+  int linkObjects = 0;
+  for (auto& [n, e] : doc->xref) {
+    Value v = doc->resolve(Value(Ref{n, 0}));
+    if (v.isDict() && v.dict()->get("Subtype").isName("Link")) ++linkObjects;
+  }
+  return {out, linkObjects};
+}
+
+}  // namespace
+
+TEST(PdfAssemble, LinksFollowTheKeptPagesAndNeverAimAtAMissingPageOrName) {
+  auto src = load(sourceWithLinks());
+  struct Case {
+    std::vector<size_t> built, kept;  // kept: indexes into built
+    std::vector<std::string> links;
+    int linkObjects;
+  };
+  const Case cases[] = {
+      // Intact: the names are copied with the catalogue and still resolve.
+      {{0, 1, 2}, {0, 1, 2}, {"name deux", "name trois", "page 2 /XYZ", "uri"}, 4},
+      // Page 2 removed: its links are not written; the name of page 3 becomes its copy.
+      {{0, 2}, {0, 1}, {"page 2 /FitH", "uri"}, 2},
+      {{0, 1}, {0, 1}, {"page 2 /Fit", "page 2 /XYZ", "uri"}, 3},
+      // A build whose page 2 is left out when it is assembled.
+      {{0, 1, 2}, {0, 2}, {"page 2 /FitH", "uri"}, 4},
+  };
+  for (const Case& c : cases) {
+    std::vector<BuildEntry> entries;
+    for (size_t p : c.built) entries.push_back({src.get(), p, std::nullopt});
+    OpenBuild ob = openBuild(entries);
+    std::vector<Ref> refs;
+    for (size_t i : c.kept) refs.push_back(ob.refs[i]);
+    auto [links, linkObjects] = linksOf(assemble(*ob.builder, refs));
+    EXPECT_EQ(links, c.links) << c.built.size() << " built, " << c.kept.size() << " kept";
+    EXPECT_EQ(linkObjects, c.linkObjects) << c.built.size() << " built, " << c.kept.size() << " kept";
+  }
+}
+
 TEST(PdfWriter, LayoutOfTheFile) {
   PdfBuilder b;
   Ref unused = b.reserve();
