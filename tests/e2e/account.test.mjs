@@ -18,6 +18,7 @@ import {
   makeRecoveryKit, newIdentifier, openRecoveryKit, signText, wrapWorkspaceKey,
 } from "../../account/page/_account.js";
 import { answerSaveDialog, openShell, waitForFile } from "./desktop.mjs";
+import { openInspectedShell } from "./inspector.mjs";
 import { DESKTOP_SHELL, REPO, privateUser } from "./webdriver.mjs";
 
 const APP = "orvane://app";
@@ -137,6 +138,37 @@ test("an account server that does not answer: the page says so and still offers 
     assert.ok(await shell.session.execute("return document.querySelector('.account-create') !== null && document.querySelector('.account-recover') !== null"));
   } finally {
     await shell.close();
+  }
+});
+
+test("the keys survive a restart of the program: signed out, restarted, signed in again", async () => {
+  // WebDriver's sessions are ephemeral: this runs the shell with its own web data, driven through the inspector.
+  const user = accountUser();
+  const args = ["--account-origin", server.origin];
+  const statusIs = (text) => `return document.querySelector(".account-status")?.textContent === ${JSON.stringify(text)};`;
+  let shell = await openInspectedShell(user, DESKTOP_SHELL, args);
+  try {
+    await shell.navigate(`${APP}/compte`);
+    await shell.waitFor(`return document.querySelector(".account-create") !== null;`);
+    await shell.evaluate(`document.querySelector(".account-create").click();`);
+    await shell.waitFor(statusIs("Session ouverte."));
+    await shell.evaluate(`document.querySelector("#account-app [name=company]").value = "Atelier Reprise";
+      document.querySelector(".account-save-profile").click();`);
+    await shell.waitFor(statusIs("Enregistré et chiffré."));
+    await shell.evaluate(`document.querySelector(".account-sign-out").click();`);
+    await shell.waitFor(`return document.querySelector(".account-sign-in") !== null;`);
+  } finally {
+    await shell.stop();
+  }
+  shell = await openInspectedShell(user, DESKTOP_SHELL, args);
+  try {
+    await shell.navigate(`${APP}/compte`);
+    await shell.waitFor(`return document.querySelector(".account-sign-in") !== null;`);
+    await shell.evaluate(`document.querySelector(".account-sign-in").click();`);
+    await shell.waitFor(statusIs("Session ouverte."));
+    assert.equal(await shell.evaluate(`return document.querySelector("#account-app [name=company]").value;`), "Atelier Reprise");
+  } finally {
+    await shell.stop();
   }
 });
 
