@@ -79,11 +79,11 @@ int pdfCommand(Args args, std::istream&, std::ostream& out, std::ostream& err) {
       auto doc = loadFile(rest[0]);
       std::filesystem::create_directories(rest[1]);
       std::string stem = pdf::baseName(std::filesystem::path(rest[0]).filename().string());
-      for (size_t i = 0; i < doc->pages().size(); ++i) {
-        pdf::OpenBuild ob = pdf::openBuild({{doc.get(), i, std::nullopt}});
-        writeFile(std::filesystem::path(rest[1]) / (stem + "-" + std::to_string(i + 1) + ".pdf"),
-                  pdf::assemble(*ob.builder, ob.refs));
-      }
+      std::vector<std::vector<size_t>> onePerPage;
+      for (size_t i = 0; i < doc->pages().size(); ++i) onePerPage.push_back({i});
+      std::vector<pdf::SplitFile> files = pdf::split(*doc, onePerPage);
+      for (size_t i = 0; i < files.size(); ++i)
+        writeFile(std::filesystem::path(rest[1]) / (stem + "-" + std::to_string(i + 1) + ".pdf"), files[i].bytes);
     } else if (sub == "images" && rest.size() == 2) {
       // JPEG pictures as they are stored, the others as PNG; an image shared
       // by several pages is written once.

@@ -1,6 +1,6 @@
-// The module worker of long PDF work (assembling, composing, the images of
-// many pages). It is started for one job by runInWorker (_pdfkit) and ended
-// afterwards, so that the engine's memory goes back to the system.
+// The module worker of long PDF work (assembling, splitting, composing, the
+// images of many pages). It is started for one job by runInWorker (_pdfkit)
+// and ended afterwards, so that the engine's memory goes back to the system.
 //
 // Message in: { op, args }. Message out: { result } or { error: { name,
 // message, code, params } }. Its message handler is registered before any
@@ -13,13 +13,18 @@ async function run(op, args) {
     const bytes = composeFrame(args.frame);
     return { result: bytes, transfer: [bytes.buffer] };
   }
-  const { assemble, loadPdf } = await import("/tools/_pdfkit?v=1");
+  const { assemble, loadPdf, split } = await import("/tools/_pdfkit?v=1");
   const docs = [];
   try {
     for (const file of args.files) docs.push(await loadPdf(file));
     if (op === "assemble") {
       const out = await assemble(args.plan.map(({ file, page }) => ({ doc: docs[file], page })), args.info);
       return { result: out, transfer: [out.bytes.buffer] };
+    }
+    if (op === "split") {
+      const files = await split(docs[0], args.groups, args.info);
+      // The files are views of one buffer: it crosses once.
+      return { result: files, transfer: files.length ? [files[0].bytes.buffer] : [] };
     }
     if (op === "images") {
       const pages = args.pages ?? docs[0].pages.map((_, i) => i);

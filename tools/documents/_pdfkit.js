@@ -4,7 +4,7 @@
 // name stems and the WinAnsi text helpers. The work happens in the documents
 // engine (tools/documents/pdf); loaded documents and open builds stay there
 // until `free()`. Long jobs can run in a module worker (`runInWorker`,
-// `assembleInWorker`, `imagesInWorker`).
+// `assembleInWorker`, `splitInWorker`, `imagesInWorker`).
 import { EngineError, loadEngine } from "/tools/_engine?v=1";
 
 export { deflate, deflateRaw, inflate } from "/tools/_flate?v=1";
@@ -87,6 +87,19 @@ export async function assemble(plan, info = {}) {
   return assembled(engine.callBytes("orvane_pdf_assemble", JSON.stringify(planned)));
 }
 
+/**
+ * Splits `doc` into one file per group of `groups` (each a list of
+ * zero-based page indexes, in the order wanted: `[[0], [1], …]` for one file
+ * a page, or `parseRanges` of each range typed), in one engine call. Returns
+ * [{ bytes, report }] in the order of the groups, as `assemble` gives for
+ * each; `info` goes into every file.
+ */
+export async function split(doc, groups, info = {}) {
+  const ids = randomIds(groups.length);
+  const { header, body } = unframe(engine.callBytes("orvane_pdf_split", doc.handle, { groups, info, ids }));
+  return header.map(({ offset, length, report }) => ({ bytes: body.subarray(offset, offset + length), report }));
+}
+
 function assembled(out) {
   const { header, body } = unframe(out);
   return { bytes: body, report: header };
@@ -102,8 +115,25 @@ const textDecoder = new TextDecoder();
 
 /** 16 random bytes as 32 lowercase hex digits: a new file's identifier. */
 export function randomId() {
-  return [...crypto.getRandomValues(new Uint8Array(16))].map((b) => b.toString(16).padStart(2, "0")).join("");
+  return randomIds(1)[0];
 }
+
+// `count` identifiers, drawn 4096 at a time (getRandomValues gives at most 65,536 bytes a call).
+function randomIds(count) {
+  const ids = [];
+  while (ids.length < count) {
+    const batch = Math.min(count - ids.length, 4096);
+    const bytes = crypto.getRandomValues(new Uint8Array(16 * batch));
+    for (let i = 0; i < batch; i++) {
+      let id = "";
+      for (const b of bytes.subarray(16 * i, 16 * i + 16)) id += HEX[b];
+      ids.push(id);
+    }
+  }
+  return ids;
+}
+
+const HEX = Array.from({ length: 256 }, (_, b) => b.toString(16).padStart(2, "0"));
 
 /**
  * Copies the pages of `entries` ({ doc, page } each) into a new file under
@@ -190,7 +220,8 @@ export function concatBytes(list) {
 /**
  * Runs one job of the PDF worker (tools/documents/_pdf-worker.js) in a module
  * worker started for it and ended afterwards, so that its engine memory is
- * returned. Used by `assembleInWorker`, `imagesInWorker` and `buildPdfInWorker`.
+ * returned. Used by `assembleInWorker`, `splitInWorker`, `imagesInWorker` and
+ * `buildPdfInWorker`.
  */
 export async function runInWorker(op, args, transfer = []) {
   const address = import.meta.resolve("/tools/_pdf-worker?v=1");
@@ -224,6 +255,11 @@ const IN_NODE = typeof process !== "undefined" && process.versions?.node !== und
  */
 export async function assembleInWorker(files, plan, info = {}) {
   return runInWorker("assemble", { files, plan, info });
+}
+
+/** `split` in a module worker: `file` is the source file's bytes (copied to the worker). */
+export async function splitInWorker(file, groups, info = {}) {
+  return runInWorker("split", { files: [file], groups, info });
 }
 
 /** The images of `pages` of a file (default all), in a module worker; one list per page. */

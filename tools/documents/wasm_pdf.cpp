@@ -76,12 +76,17 @@ std::unique_ptr<OpenBuildHandle> openPlan(const json& plan) {
   return h;
 }
 
-// The file of an open build with `refs` as its pages, framed after its report.
-std::vector<uint8_t> assembled(pdf::OpenBuild& ob, const std::vector<pdf::Ref>& refs, const json& j) {
+// The information dictionary's text entries of a request's "info".
+std::vector<std::pair<std::string, std::string>> infoOf(const json& j) {
   std::vector<std::pair<std::string, std::string>> info;
   if (j.contains("info"))
     for (const auto& [k, v] : j["info"].items()) info.emplace_back(k, v.get<std::string>());
-  pdf::Bytes file = pdf::assemble(*ob.builder, refs, info, j.value("id", std::string()));
+  return info;
+}
+
+// The file of an open build with `refs` as its pages, framed after its report.
+std::vector<uint8_t> assembled(pdf::OpenBuild& ob, const std::vector<pdf::Ref>& refs, const json& j) {
+  pdf::Bytes file = pdf::assemble(*ob.builder, refs, infoOf(j), j.value("id", std::string()));
   auto out = framed(pdf::bilanStructure(ob.builder->report), file.size());
   out.insert(out.end(), file.begin(), file.end());
   return out;
@@ -191,6 +196,27 @@ ORVANE_EXPORT OrvaneResult* orvane_pdf_assemble(const uint8_t* plan, uint32_t le
     json j = json::parse(view(plan, length));
     auto h = openPlan(j.at("pages"));
     return assembled(h->build, h->build.refs, j);
+  });
+}
+
+// { groups: [[pageIndex...]...], info, ids: [one per group] }: one file per
+// group of the document's pages, in one call. Framed: [{ offset, length,
+// report }] then the files' bytes.
+ORVANE_EXPORT OrvaneResult* orvane_pdf_split(uint32_t handle, const uint8_t* args, uint32_t length) {
+  return guarded([&] {
+    pdf::PdfDoc& doc = *docOf(handle);
+    json j = json::parse(view(args, length));
+    std::vector<pdf::SplitFile> files = pdf::split(doc, j.at("groups").get<std::vector<std::vector<size_t>>>(),
+                                                   infoOf(j), j.value("ids", std::vector<std::string>{}));
+    json list = json::array();
+    size_t offset = 0;
+    for (const pdf::SplitFile& f : files) {
+      list.push_back({{"offset", offset}, {"length", f.bytes.size()}, {"report", json::parse(pdf::bilanStructure(f.report))}});
+      offset += f.bytes.size();
+    }
+    auto out = framed(dump(list), offset);
+    for (const pdf::SplitFile& f : files) out.insert(out.end(), f.bytes.begin(), f.bytes.end());
+    return out;
   });
 }
 

@@ -11,7 +11,9 @@ import { join } from "node:path";
 import { test } from "node:test";
 import { fileURLToPath } from "node:url";
 
-import { assemble, assembleInWorker, imagesInWorker, loadPdf, openBuild, PStr, stdFont } from "/tools/_pdfkit?v=1";
+import {
+  assemble, assembleInWorker, imagesInWorker, loadPdf, openBuild, PStr, split, splitInWorker, stdFont,
+} from "/tools/_pdfkit?v=1";
 
 const dir = mkdtempSync(join(tmpdir(), "orvane-pdf-corpus-"));
 execFileSync("sh", [fileURLToPath(new URL("../../../tests/fixtures/pdf/make.sh", import.meta.url)), dir]);
@@ -153,6 +155,26 @@ test("a reduced copy reports what it dropped, and keeps only the links whose pag
   qpdfCheck(keptPath);
   assert.deepEqual(pagesWithLinks(keptPath).map((p) => [p.outlines, p.links]),
     [[["Chapitre deux"], []], [["Chapitre trois"], [1]], [["Introduction", "Contexte"], [1, "uri"]]]);
+  doc.free();
+});
+
+test("splitting in one call gives the files of one assembly per group, also in the worker", async () => {
+  // A file's bytes with its identifier (random in each file) blanked.
+  const withoutId = (bytes) => new TextDecoder("latin1").decode(bytes).replace(/\/ID \[<[0-9a-f]{32}> <[0-9a-f]{32}>\]/, "/ID");
+  const doc = await loadPdf(read("labelled.pdf"));
+  for (const groups of [[[0], [1], [2]], [[2, 0], [1]]]) {
+    const files = await split(doc, groups, { Title: "Partie" });
+    assert.equal(files.length, groups.length);
+    for (const [g, pages] of groups.entries()) {
+      const one = await assemble(pages.map((page) => ({ doc, page })), { Title: "Partie" });
+      assert.equal(withoutId(files[g].bytes), withoutId(one.bytes), `group ${g}`);
+      assert.deepEqual(files[g].report, one.report);
+      qpdfCheck(save(files[g].bytes));
+    }
+    const inWorker = await splitInWorker(read("labelled.pdf"), groups, { Title: "Partie" });
+    assert.deepEqual(inWorker.map((f) => withoutId(f.bytes)), files.map((f) => withoutId(f.bytes)));
+  }
+  await assert.rejects(split(doc, [[0], [3]]), { name: "PdfError" });
   doc.free();
 });
 

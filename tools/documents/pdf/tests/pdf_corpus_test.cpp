@@ -136,6 +136,34 @@ TEST(PdfCorpus, EverythingWeWritePassesQpdfCheck) {
   check({all[2], all[0]}, "reduced");
 }
 
+// Splitting in one call writes, byte for byte, the files of one assembly per
+// group; each passes qpdf --check. LibreOffice's file: bookmarks, form and links.
+TEST(PdfCorpus, SplitWritesTheFilesOfOneAssemblyPerGroup) {
+  auto doc = PdfDoc::load(readFile(corpus() / "labelled.pdf"));
+  const std::vector<std::vector<std::vector<size_t>>> cases = {{{0}, {1}, {2}}, {{2, 0}, {1}}};
+  for (const auto& groups : cases) {
+    std::vector<std::string> ids;
+    for (size_t g = 0; g < groups.size(); ++g) ids.push_back(std::string(31, '0') + std::to_string(g));
+    std::vector<SplitFile> files = split(*doc, groups, {{"Title", "Partie"}}, ids);
+    ASSERT_EQ(files.size(), groups.size());
+    for (size_t g = 0; g < groups.size(); ++g) {
+      std::vector<BuildEntry> entries;
+      for (size_t page : groups[g]) entries.push_back({doc.get(), page, std::nullopt});
+      OpenBuild ob = openBuild(entries);
+      EXPECT_EQ(files[g].bytes, assemble(*ob.builder, ob.refs, {{"Title", "Partie"}}, ids[g])) << "group " << g;
+      EXPECT_EQ(bilanStructure(files[g].report), bilanStructure(ob.builder->report));
+      fs::path path = corpus() / ("split-" + std::to_string(groups.size()) + "-" + std::to_string(g) + ".pdf");
+      writeBytes(path, files[g].bytes);
+      int rc = 0;
+      std::string log = run("qpdf --check " + path.string(), &rc);
+      EXPECT_EQ(rc, 0) << path << "\n" << log;
+      EXPECT_EQ(PdfDoc::load(files[g].bytes)->pages().size(), groups[g].size());
+    }
+  }
+  EXPECT_THROW(split(*doc, {{0}, {3}}), std::invalid_argument);
+  EXPECT_THROW(split(*doc, {{}}), std::invalid_argument);
+}
+
 TEST(PdfCorpus, ComposedDocumentPassesQpdfAndReadsBackInPoppler) {
   std::vector<Page> pages(1);
   TableOpt t;

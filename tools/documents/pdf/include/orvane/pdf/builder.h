@@ -91,6 +91,17 @@ OpenBuild openBuild(const std::vector<BuildEntry>& entries, const ImportOptions&
 Bytes assemble(PdfBuilder& b, const std::vector<Ref>& pageRefs,
                const std::vector<std::pair<std::string, std::string>>& info = {}, const std::string& id = "");
 
+// Splitting: one file per group of pages of `doc` (zero-based indexes, in
+// the order given), each assembled on its own as `assemble` does, with its
+// report. `ids`: one file identifier per group, or none for random ones.
+struct SplitFile {
+  Bytes bytes;
+  StructureReport report;
+};
+std::vector<SplitFile> split(PdfDoc& doc, const std::vector<std::vector<size_t>>& groups,
+                             const std::vector<std::pair<std::string, std::string>>& info = {},
+                             const std::vector<std::string>& ids = {});
+
 void overlay(PdfBuilder& b, Ref page, const std::string& content,
              const std::vector<std::pair<std::string, std::vector<std::pair<std::string, Value>>>>& extra,
              bool below);
