@@ -6,19 +6,9 @@
 // WEBKIT_INSPECTOR_HTTP_SERVER; scripts run in the page with Runtime.evaluate.
 // Node 20 needs --experimental-websocket for the WebSocket client.
 import { spawn } from "node:child_process";
-import { createServer } from "node:net";
 import { setTimeout as sleep } from "node:timers/promises";
 
-function freePort() {
-  return new Promise((resolve, reject) => {
-    const server = createServer();
-    server.on("error", reject);
-    server.listen(0, "127.0.0.1", () => {
-      const { port } = server.address();
-      server.close(() => resolve(port));
-    });
-  });
-}
+import { freePort } from "./webdriver.mjs";
 
 /** Starts `binary` for `user` and connects to its page: { evaluate, waitFor, navigate, stop }. */
 export async function openInspectedShell(user, binary, args = []) {

@@ -14,7 +14,7 @@ export const REPO = new URL("../..", import.meta.url).pathname;
 export const FIXTURE_SHELL = process.env.ORVANE_SHELL_FIXTURE ?? join(REPO, "build/tests/orvane-desktop-fixture");
 export const DESKTOP_SHELL = process.env.ORVANE_DESKTOP ?? join(REPO, "build/bin/orvane-desktop");
 
-function freePort() {
+export function freePort() {
   return new Promise((resolve, reject) => {
     const server = createServer();
     server.unref();
