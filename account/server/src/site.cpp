@@ -11,6 +11,7 @@
 #include <climits>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <stdexcept>
 
@@ -110,9 +111,11 @@ std::optional<FileData> readFile(const std::string& file, bool withContent) {
   return data;
 }
 
-std::string entityTag(const FileData& data) {
+// `variant` tells apart answers made from the same file, such as a page
+// filled with another account origin after a restart.
+std::string entityTag(const FileData& data, std::size_t variant) {
   std::ostringstream out;
-  out << '"' << std::hex << data.size << '-' << data.mtime << '-' << data.mtimeNanos << '"';
+  out << '"' << std::hex << data.size << '-' << data.mtime << '-' << data.mtimeNanos << '-' << variant << '"';
   return out.str();
 }
 
@@ -367,7 +370,7 @@ Response SiteHandler::serveFile(const Request& request, const SiteRoot::Found& f
   Response r;
   r.status = status;
   r.headers.emplace_back("Content-Type", contentTypeFor(found.sitePath));
-  const std::string etag = entityTag(*data);
+  const std::string etag = entityTag(*data, page ? std::hash<std::string>{}(accountOrigin_) : 0);
   if (status == 200) {
     r.headers.emplace_back("ETag", etag);
     r.headers.emplace_back("Last-Modified", httpDate(data->mtime));

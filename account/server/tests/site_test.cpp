@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <random>
@@ -110,6 +111,17 @@ TEST_F(SiteTree, AccountPageGetsTheAccountOrigin) {
   EXPECT_EQ(get(configured, "GET", "/tools/account").body, "__ORVANE_ACCOUNT_ORIGIN__") << "scripts are served as they are";
   const SiteHandler beside = SiteHandler::fromDirectory(root_);
   EXPECT_EQ(get(beside, "GET", "/compte/").body, "<div data-account-origin=\"\"></div>");
+
+  // Restarted with another origin of the same length: a cached page must not be revalidated.
+  const auto etag = [&](const SiteHandler& site) {
+    const auto headers = get(site, "GET", "/compte").headers;
+    const auto found = std::find_if(headers.begin(), headers.end(), [](const auto& f) { return f.first == "ETag"; });
+    return found == headers.end() ? std::string() : found->second;
+  };
+  const SiteHandler moved = SiteHandler::fromDirectory(root_, "http://127.0.0.1:9443");
+  EXPECT_FALSE(etag(configured).empty());
+  EXPECT_NE(etag(configured), etag(moved));
+  EXPECT_EQ(etag(configured), etag(SiteHandler::fromDirectory(root_, "http://127.0.0.1:8443")));
 }
 
 TEST(SitePaths, ApiAndContentTypes) {
