@@ -52,7 +52,8 @@ Bytes PdfBuilder::build(Ref root, std::optional<Ref> info, const std::string& gi
     if (!slots_[n]) continue;
     offsets[n] = static_cast<int64_t>(out.size());
     const Value& v = *slots_[n];
-    out += std::to_string(n) + " 0 obj\n";
+    writeInteger(out, static_cast<long long>(n));
+    out += " 0 obj\n";
     if (v.isStream()) {
       const PStream& s = *v.stream();
       Dict d = *s.dict;
@@ -69,13 +70,15 @@ Bytes PdfBuilder::build(Ref root, std::optional<Ref> info, const std::string& gi
   }
   size_t xrefAt = out.size();
   out += "xref\n0 " + std::to_string(slots_.size()) + "\n0000000000 65535 f \n";
-  char row[32];
   for (size_t n = 1; n < slots_.size(); ++n) {
     if (offsets[n] < 0) {
       out += "0000000000 65535 f \n";
     } else {
-      std::snprintf(row, sizeof row, "%010lld 00000 n \n", static_cast<long long>(offsets[n]));
-      out += row;
+      // Ten zero-padded digits without printf, which is slow in the wasm build.
+      char row[] = "0000000000 00000 n \n";
+      auto offset = static_cast<uint64_t>(offsets[n]);
+      for (int i = 9; i >= 0; --i, offset /= 10) row[i] = static_cast<char>('0' + offset % 10);
+      out.append(row, 20);
     }
   }
   std::string id = givenId;

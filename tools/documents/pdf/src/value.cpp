@@ -1,5 +1,7 @@
 #include "orvane/pdf/value.h"
 
+#include <array>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -160,15 +162,18 @@ Value makeStream(DictP dict, Bytes data) {
   return Value(s);
 }
 
+void writeInteger(std::string& out, long long n) {
+  char buf[24];
+  out.append(buf, std::to_chars(buf, buf + sizeof buf, n).ptr);
+}
+
 void writeNumber(std::string& out, double d) {
   if (!std::isfinite(d)) {
     out += '0';
     return;
   }
   if (d == std::floor(d) && std::fabs(d) < 1e15) {
-    char buf[32];
-    std::snprintf(buf, sizeof buf, "%lld", static_cast<long long>(d));
-    out += buf;
+    writeInteger(out, static_cast<long long>(d));
     return;
   }
   char buf[64];
@@ -182,19 +187,28 @@ void writeNumber(std::string& out, double d) {
   out += s;
 }
 
+// The bytes a name holds as they are: "!" to "~" but the delimiters and "#".
+static constexpr auto kPlainInName = [] {
+  std::array<bool, 256> plain{};
+  for (int c = '!'; c <= '~'; ++c) plain[c] = std::string_view("#()<>[]{}/%").find(static_cast<char>(c)) == std::string_view::npos;
+  return plain;
+}();
+
 void writeName(std::string& out, std::string_view name) {
   static const char* hex = "0123456789abcdef";
   out += '/';
-  for (char ch : name) {
-    auto c = static_cast<uint8_t>(ch);
-    if (c < '!' || c > '~' || std::strchr("#()<>[]{}/%", c)) {
-      out += '#';
-      out += hex[c >> 4];
-      out += hex[c & 15];
-    } else {
-      out += ch;
-    }
+  // Runs of plain characters are appended whole: one character at a time is
+  // slow in the wasm build, and every object written has names.
+  size_t plainFrom = 0;
+  for (size_t i = 0; i < name.size(); ++i) {
+    auto c = static_cast<uint8_t>(name[i]);
+    if (kPlainInName[c]) continue;
+    out.append(name.data() + plainFrom, i - plainFrom);
+    const char escape[3] = {'#', hex[c >> 4], hex[c & 15]};
+    out.append(escape, 3);
+    plainFrom = i + 1;
   }
+  out.append(name.data() + plainFrom, name.size() - plainFrom);
 }
 
 static void writeDict(std::string& out, const Dict& d, int depth) {
@@ -226,12 +240,14 @@ void writeValue(std::string& out, const Value& v, int depth) {
         } else if constexpr (std::is_same_v<T, Name>) {
           writeName(out, x.s);
         } else if constexpr (std::is_same_v<T, PStr>) {
-          out += '<';
+          size_t at = out.size();
+          out.resize(at + 2 * x.bytes.size() + 2);
+          out[at++] = '<';
           for (char c : x.bytes) {
-            out += hex[static_cast<uint8_t>(c) >> 4];
-            out += hex[static_cast<uint8_t>(c) & 15];
+            out[at++] = hex[static_cast<uint8_t>(c) >> 4];
+            out[at++] = hex[static_cast<uint8_t>(c) & 15];
           }
-          out += '>';
+          out[at] = '>';
         } else if constexpr (std::is_same_v<T, ArrayP>) {
           out += '[';
           for (size_t i = 0; i < x->size(); ++i) {
@@ -244,7 +260,10 @@ void writeValue(std::string& out, const Value& v, int depth) {
         } else if constexpr (std::is_same_v<T, StreamP>) {
           writeDict(out, *x->dict, depth);
         } else if constexpr (std::is_same_v<T, Ref>) {
-          out += std::to_string(x.num) + ' ' + std::to_string(x.gen) + " R";
+          writeInteger(out, x.num);
+          out += ' ';
+          writeInteger(out, x.gen);
+          out += " R";
         }
       },
       v.v);

@@ -136,6 +136,7 @@ Value makeStream(DictP dict, Bytes data);
 void writeValue(std::string& out, const Value& v, int depth = 0);
 std::string serialize(const Value& v);
 void writeNumber(std::string& out, double d);
+void writeInteger(std::string& out, long long n);
 void writeName(std::string& out, std::string_view name);
 
 // UTF-8 helpers shared by the engine.
