@@ -1,15 +1,15 @@
 // The work of pdf_bench in the wasm build under node, on the same files, and
 // its ratios to native and to qpdf (pdf_bench's JSON output of the same run):
-// load and count 2,000 pages, merge 20 × 200, split 1,000, compose a
-// 10,000-row table; then peak memory of an intact copy at three sizes, each
-// in a node process of its own.
+// load and count 2,000 pages, merge 20 × 200, split 1,000 (in one call, and
+// with one call per page), compose a 10,000-row table; then peak memory of an
+// intact copy at three sizes, each in a node process of its own.
 //   node --import tests/harness/register.mjs bench/pdf-wasm.bench.mjs DIR JSON
 import { execFileSync } from "node:child_process";
 import { mkdirSync, readFileSync, rmSync, statSync, writeFileSync } from "node:fs";
 import { join } from "node:path";
 import { fileURLToPath } from "node:url";
 
-import { assemble, loadPdf } from "/tools/_pdfkit?v=1";
+import { assemble, loadPdf, split } from "/tools/_pdfkit?v=1";
 import { buildPdf, drawTable, Page } from "/tools/_pdfpage?v=1";
 
 const [dir, jsonPath, memoryFile] = process.argv.slice(2);
@@ -65,16 +65,24 @@ wasm.merge_20x200 = await best(3, "merge_20x200", async () => {
   writeFileSync(join(dir, "merged-wasm.pdf"), bytes);
   for (const doc of docs) doc.free();
 });
-wasm.split_1000 = await best(3, "split_1000", async () => {
-  const out = join(dir, "split-wasm");
+// Split in one engine call, and (for comparison in the same run) with one
+// assemble call per page, as before there was a split call.
+async function splitInto(out, files) {
   rmSync(out, { recursive: true, force: true });
   mkdirSync(out);
   const doc = await loadPdf(read("p1000.pdf"));
-  for (let page = 0; page < doc.pageCount; page++) {
-    writeFileSync(join(out, `page-${page + 1}.pdf`), (await assemble([{ doc, page }])).bytes);
-  }
+  const written = await files(doc);
+  written.forEach((bytes, page) => writeFileSync(join(out, `page-${page + 1}.pdf`), bytes));
   doc.free();
-});
+}
+wasm.split_1000 = await best(3, "split_1000", () => splitInto(join(dir, "split-wasm"), async (doc) =>
+  (await split(doc, doc.pages.map((_, page) => [page]))).map((f) => f.bytes)));
+wasm.split_1000_per_page = await best(3, "split_1000_per_page", () => splitInto(join(dir, "split-wasm-per-page"),
+  async (doc) => {
+    const files = [];
+    for (let page = 0; page < doc.pageCount; page++) files.push((await assemble([{ doc, page }])).bytes);
+    return files;
+  }));
 let tablePages = 0;
 wasm.compose_table_10000_rows = await best(3, "compose_table_10000_rows", async () => {
   const pages = [new Page()];
@@ -88,17 +96,20 @@ wasm.compose_table_10000_rows = await best(3, "compose_table_10000_rows", async 
   tablePages = pages.length;
 });
 
+// The native work each wasm work is compared with.
+const nativeOf = (name) => name.replace(/_per_page$/, "");
 const line = (what, value, goal) => console.log(`${what.padEnd(44)} ${value.toFixed(2).padStart(8)}   (goal ${goal})`);
 console.log("times in ms: wasm under node (warm; first run), native, qpdf (best round of this run)");
 for (const [name, ms] of Object.entries(wasm)) {
-  const q = native[`${name}/qpdf`];
+  const q = native[`${nativeOf(name)}/qpdf`];
   console.log(`${name.padEnd(26)} wasm ${ms.toFixed(1).padStart(8)} (${cold[name].toFixed(1).padStart(8)})` +
-    `   native ${native[`${name}/orvane`].toFixed(1).padStart(8)}` +
+    `   native ${native[`${nativeOf(name)}/orvane`].toFixed(1).padStart(8)}` +
     (q ? `   qpdf ${q.toFixed(1).padStart(8)}` : `   (${tablePages} pages)`));
 }
-for (const name of Object.keys(wasm)) line(`${name} time, wasm / native`, wasm[name] / native[`${name}/orvane`], "<= 1.5");
+for (const name of Object.keys(wasm)) line(`${name} time, wasm / native`, wasm[name] / native[`${nativeOf(name)}/orvane`], "<= 1.5");
 for (const name of Object.keys(wasm)) {
-  if (native[`${name}/qpdf`]) line(`${name} time, wasm / qpdf`, wasm[name] / native[`${name}/qpdf`], "-");
+  const q = native[`${nativeOf(name)}/qpdf`];
+  if (q) line(`${name} time, wasm / qpdf`, wasm[name] / q, "-");
 }
 
 console.log("peak memory of an intact copy (wasm under node, one process each)");

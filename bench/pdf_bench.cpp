@@ -111,10 +111,10 @@ void split(benchmark::State& state, bool qpdf) {
       sh("qpdf --split-pages " + f.string() + " " + (dir / "page.pdf").string());
     } else {
       auto doc = PdfDoc::load(readFile(f));
-      for (size_t p = 0; p < doc->pages().size(); ++p) {
-        OpenBuild ob = openBuild({{doc.get(), p, std::nullopt}});
-        writeFile(dir / ("page-" + std::to_string(p + 1) + ".pdf"), assemble(*ob.builder, ob.refs));
-      }
+      std::vector<std::vector<size_t>> onePerPage;
+      for (size_t p = 0; p < doc->pages().size(); ++p) onePerPage.push_back({p});
+      std::vector<SplitFile> files = split(*doc, onePerPage);
+      for (size_t p = 0; p < files.size(); ++p) writeFile(dir / ("page-" + std::to_string(p + 1) + ".pdf"), files[p].bytes);
     }
   });
 }
