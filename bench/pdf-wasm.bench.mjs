@@ -1,8 +1,9 @@
 // The work of pdf_bench in the wasm build under node, on the same files, and
 // its ratios to native and to qpdf (pdf_bench's JSON output of the same run):
 // load and count 2,000 pages, merge 20 × 200, split 1,000 (in one call, and
-// with one call per page), compose a 10,000-row table; then peak memory of an
-// intact copy at three sizes, each in a node process of its own.
+// with one call per page; and the files left unwritten), compose a
+// 10,000-row table; then peak memory of an intact copy at three sizes, each
+// in a node process of its own.
 //   node --import tests/harness/register.mjs bench/pdf-wasm.bench.mjs DIR JSON
 import { execFileSync } from "node:child_process";
 import { mkdirSync, readFileSync, rmSync, statSync, writeFileSync } from "node:fs";
@@ -83,6 +84,12 @@ wasm.split_1000_per_page = await best(3, "split_1000_per_page", () => splitInto(
     for (let page = 0; page < doc.pageCount; page++) files.push((await assemble([{ doc, page }])).bytes);
     return files;
   }));
+{
+  const doc = await loadPdf(read("p1000.pdf"));
+  const onePerPage = doc.pages.map((_, page) => [page]);
+  wasm.split_1000_unwritten = await best(3, "split_1000_unwritten", () => split(doc, onePerPage));
+  doc.free();
+}
 let tablePages = 0;
 wasm.compose_table_10000_rows = await best(3, "compose_table_10000_rows", async () => {
   const pages = [new Page()];
@@ -104,7 +111,7 @@ for (const [name, ms] of Object.entries(wasm)) {
   const q = native[`${nativeOf(name)}/qpdf`];
   console.log(`${name.padEnd(26)} wasm ${ms.toFixed(1).padStart(8)} (${cold[name].toFixed(1).padStart(8)})` +
     `   native ${native[`${nativeOf(name)}/orvane`].toFixed(1).padStart(8)}` +
-    (q ? `   qpdf ${q.toFixed(1).padStart(8)}` : `   (${tablePages} pages)`));
+    (q ? `   qpdf ${q.toFixed(1).padStart(8)}` : name.startsWith("compose") ? `   (${tablePages} pages)` : ""));
 }
 for (const name of Object.keys(wasm)) line(`${name} time, wasm / native`, wasm[name] / native[`${nativeOf(name)}/orvane`], "<= 1.5");
 for (const name of Object.keys(wasm)) {

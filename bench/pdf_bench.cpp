@@ -1,6 +1,7 @@
 // The PDF engine against qpdf on the same files, in one run: load and count
 // the pages of a 2,000-page file with object streams; merge 20 files of 200
-// pages; split a 1,000-page file into single pages. Also the composer's
+// pages; split a 1,000-page file into single pages (and the engine's part
+// of it, the files left unwritten). Also the composer's
 // 10,000-row table (no qpdf counterpart). qpdf runs as a process, so its
 // figures include its start-up (a few milliseconds).
 //
@@ -119,6 +120,14 @@ void split(benchmark::State& state, bool qpdf) {
   });
 }
 
+// The engine's part of a split: the files in memory, none written.
+void splitUnwritten(benchmark::State& state) {
+  auto doc = PdfDoc::load(readFile(kDir / "p1000.pdf"));
+  std::vector<std::vector<size_t>> onePerPage;
+  for (size_t p = 0; p < doc->pages().size(); ++p) onePerPage.push_back({p});
+  timed(state, [&] { benchmark::DoNotOptimize(split(*doc, onePerPage).size()); });
+}
+
 void composeTable(benchmark::State& state) {
   timed(state, [&] {
     std::vector<Page> pages(1);
@@ -178,6 +187,9 @@ int main(int argc, char** argv) {
           ->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
       benchmark::RegisterBenchmark(("split_1000/" + who).c_str(), [q](benchmark::State& s) { split(s, q); })
           ->UseManualTime()->Iterations(2)->Unit(benchmark::kMillisecond);
+      if (!q)
+        benchmark::RegisterBenchmark("split_1000_unwritten/orvane", splitUnwritten)
+            ->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
     }
   }
   benchmark::RegisterBenchmark("compose_table_10000_rows/orvane", composeTable)
