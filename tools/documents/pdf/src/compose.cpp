@@ -41,12 +41,6 @@ bool breakable(char32_t c) {
          c == 0x2028 || c == 0x2029 || c == 0x205F || c == 0x3000 || c == 0x85;
 }
 
-std::string utf8Of(const std::u32string& s) {
-  std::string o;
-  for (char32_t c : s) appendUtf8(o, c);
-  return o;
-}
-
 }  // namespace
 
 Rgb rgb(std::string_view hex) {
@@ -87,45 +81,42 @@ std::string fmt(double v) {
 SplitLines splitLines(std::string_view s, double width, const TextOpt& opt) {
   const FontKey& f = fontOf(opt);
   SplitLines out{{}, opt.size, opt.lead ? *opt.lead : opt.size * 1.42, f.key, f.bold};
-  std::u32string all = utf8ToCodePoints(s);
-  size_t start = 0;
-  while (true) {
-    size_t nl = all.find(U'\n', start);
-    std::u32string block = all.substr(start, nl == std::u32string::npos ? std::u32string::npos : nl - start);
-    std::vector<std::u32string> words;
-    std::u32string cur;
-    for (char32_t c : block) {
-      if (breakable(c) || c == '\n') {
-        if (!cur.empty()) words.push_back(cur);
-        cur.clear();
-      } else {
-        cur += c;
-      }
-    }
-    if (!cur.empty()) words.push_back(cur);
-    if (words.empty()) {
-      out.lines.emplace_back();
+  // Widths in font units add up exactly, so a line's width grows word by
+  // word instead of being measured again whole for each word.
+  const double spaceUnits = textUnits(" ", f.bold);
+  std::string line, word;
+  double lineUnits = 0;
+  bool blockHasWord = false;
+  auto endWord = [&] {
+    if (word.empty()) return;
+    double wordUnits = textUnits(word, f.bold);
+    if (!blockHasWord) {
+      line = word;
+      lineUnits = wordUnits;
+      blockHasWord = true;
+    } else if ((lineUnits + spaceUnits + wordUnits) * opt.size / 1000 > width) {
+      out.lines.push_back(std::move(line));
+      line = word;
+      lineUnits = wordUnits;
     } else {
-      std::string line;
-      for (const std::u32string& w : words) {
-        std::string word = utf8Of(w);
-        if (line.empty()) {
-          line = word;
-          continue;
-        }
-        std::string candidate = line + " " + word;
-        if (textWidth(candidate, opt.size, f.bold) > width) {
-          out.lines.push_back(line);
-          line = word;
-        } else {
-          line = candidate;
-        }
-      }
-      out.lines.push_back(line);
+      line += ' ';
+      line += word;
+      lineUnits += spaceUnits + wordUnits;
     }
-    if (nl == std::u32string::npos) break;
-    start = nl + 1;
+    word.clear();
+  };
+  auto endBlock = [&] {
+    endWord();
+    out.lines.push_back(blockHasWord ? std::move(line) : std::string());
+    line.clear();
+    blockHasWord = false;
+  };
+  for (char32_t c : utf8ToCodePoints(s)) {
+    if (c == '\n') endBlock();
+    else if (breakable(c)) endWord();
+    else appendUtf8(word, c);
   }
+  endBlock();
   return out;
 }
 

@@ -111,11 +111,13 @@ bool fitsWinAnsi(std::string_view utf8) {
   return true;
 }
 
-double textWidth(std::string_view utf8, double size, bool bold) {
+double textUnits(std::string_view utf8, bool bold) {
   double sum = 0;
   for (char c : winAnsiBytes(utf8)) sum += codeWidth(static_cast<uint8_t>(c), bold);
-  return sum * size / 1000;
+  return sum;
 }
+
+double textWidth(std::string_view utf8, double size, bool bold) { return textUnits(utf8, bold) * size / 1000; }
 
 std::string pdfString(std::string_view utf8) {
   std::string out = "(";
@@ -125,9 +127,8 @@ std::string pdfString(std::string_view utf8) {
       out += '\\';
       out += ch;
     } else if (c < 32 || c > 126) {
-      char buf[8];
-      std::snprintf(buf, sizeof buf, "\\%03o", c);
-      out += buf;
+      // "\ooo", written by hand: printf is slow in wasm.
+      out += {'\\', static_cast<char>('0' + (c >> 6)), static_cast<char>('0' + ((c >> 3) & 7)), static_cast<char>('0' + (c & 7))};
     } else {
       out += ch;
     }

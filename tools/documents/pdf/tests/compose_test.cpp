@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <utility>
 
 #include "orvane/pdf/compose.h"
 #include "orvane/pdf/doc.h"
@@ -31,6 +32,44 @@ TEST(Compose, LineBreaking) {
   double w = textWidth("aa bb", 10);
   EXPECT_EQ(splitLines("aa bb cc", w).lines, (std::vector<std::string>{"aa bb", "cc"}));
   EXPECT_EQ(splitLines("aa   aa\taa", textWidth("aa aa", 10) - 0.01).lines, (std::vector<std::string>{"aa", "aa", "aa"}));
+  // Widths grown word by word break exactly where measuring each candidate
+  // line whole does, on mixed texts, fonts and widths near the boundaries.
+  const std::vector<std::string> words = {"a", "Opération", "200\u00A0€", "WW", "ж", "i", "—", "x\ty", "\n", "œuvre"};
+  uint32_t seed = 7;
+  for (int round = 0; round < 300; ++round) {
+    std::string text;
+    for (int i = 0; i < 12; ++i) {
+      seed = seed * 1664525 + 1013904223;
+      text += words[seed % words.size()] + (seed & 0x100 ? " " : "  ");
+    }
+    TextOpt opt;
+    opt.bold = round % 2 == 1;
+    double width = textWidth(text.substr(0, round % 40), opt.size, opt.bold);
+    std::vector<std::string> expected;
+    size_t start = 0;
+    while (true) {  // the greedy rule, each candidate measured whole
+      size_t nl = text.find('\n', start);
+      std::string block = text.substr(start, nl == std::string::npos ? std::string::npos : nl - start), line, word;
+      std::vector<std::string> blockWords;
+      for (char c : block + " ") {
+        if (c == ' ' || c == '\t') {
+          if (!word.empty()) blockWords.push_back(word);
+          word.clear();
+        } else {
+          word += c;
+        }
+      }
+      for (const std::string& next : blockWords) {
+        if (line.empty()) line = next;
+        else if (textWidth(line + " " + next, opt.size, opt.bold) > width) expected.push_back(std::exchange(line, next));
+        else line += " " + next;
+      }
+      expected.push_back(line);
+      if (nl == std::string::npos) break;
+      start = nl + 1;
+    }
+    ASSERT_EQ(splitLines(text, width, opt).lines, expected) << text << " at " << width;
+  }
 }
 
 TEST(Compose, NumbersAsPrintfWritesThem) {

@@ -2,6 +2,7 @@
 // the importer and assembly, text, and the small text helpers.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
 #include <map>
 
@@ -280,6 +281,16 @@ TEST(PdfText, WinAnsiAndWidths) {
   EXPECT_TRUE(fitsWinAnsi("Œuvre – 20 €"));
   EXPECT_EQ(winAnsiBytes("€ œ"), "\x80 \x9C");
   EXPECT_EQ(pdfString("(é)\\"), "(\\(\\351\\)\\\\)");
+  // Every code above ASCII is escaped in three octal digits.
+  for (int code = 128; code < 256; ++code) {
+    uint32_t cp = winAnsiChar(static_cast<uint8_t>(code));
+    if (cp == 0) continue;
+    std::string utf8;
+    appendUtf8(utf8, cp);
+    char expected[16];
+    std::snprintf(expected, sizeof expected, "(\\%03o)", code);
+    EXPECT_EQ(pdfString(utf8), expected) << code;
+  }
 }
 
 TEST(PdfText, ParseRangesAndBaseName) {

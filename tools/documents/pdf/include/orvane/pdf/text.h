@@ -20,6 +20,9 @@ uint32_t winAnsiChar(uint8_t code);
 std::string winAnsiBytes(std::string_view utf8);
 bool fitsWinAnsi(std::string_view utf8);
 double textWidth(std::string_view utf8, double size, bool bold = false);
+// The width in thousandths of the font size: a whole number, so the units of
+// a concatenation are exactly the sum of its parts' (textWidth = units × size / 1000).
+double textUnits(std::string_view utf8, bool bold = false);
 std::string pdfString(std::string_view utf8);
 
 // Zero-based page indexes, or PdfError with the French message.
