@@ -51,16 +51,30 @@ function shapeOpt(opt = {}) {
 }
 
 // Line breaking of `texts` ([text, width] each) with the same options, in
-// one call: { size, lead, font, bold, lines: [lines of each text] }.
+// one call: { size, lead, font, bold, lines: [lines of each text] }. The texts
+// cross as binary records and the lines come back as one text (see
+// orvane_pdf_split_lines), not as JSON.
 function splitMany(texts, opt = {}) {
   const o = textOpt(opt);
-  const widths = [...new Set(texts.map(([, width]) => width))];
-  const index = new Map(widths.map((w, i) => [w, i]));
-  return engine.callJson("orvane_pdf_split_lines", {
-    opt: { size: o.size, lead: o.lead, font: o.font, bold: o.bold },
-    widths,
-    texts: texts.map(([s, width]) => [String(s ?? ""), index.get(width)]),
-  });
+  const widthIndex = new Map();
+  const request = new OpWriter();
+  for (const [s, width] of texts) {
+    if (!widthIndex.has(width)) widthIndex.set(width, widthIndex.size);
+    request.u32(widthIndex.get(width));
+    request.text(String(s ?? ""));
+  }
+  const options = { opt: { size: o.size, lead: o.lead, font: o.font, bold: o.bold }, widths: [...widthIndex.keys()] };
+  const answer = engine.callText("orvane_pdf_split_lines", JSON.stringify(options), request.bytes);
+  const headerEnd = answer.indexOf("\n");
+  const { counts, ...rest } = JSON.parse(answer.slice(0, headerEnd));
+  const all = answer.slice(headerEnd + 1).split("\n");
+  const lines = [];
+  let at = 0;
+  for (const count of counts) {
+    lines.push(all.slice(at, at + count));
+    at += count;
+  }
+  return { ...rest, lines };
 }
 
 /**

@@ -285,12 +285,16 @@ ORVANE_EXPORT OrvaneResult* orvane_pdf_compose(const uint8_t* frame, uint32_t le
   });
 }
 
-// { opt: { size, lead, font, bold }, widths: [...], texts: [[text, index in widths]...] }
-// → { size, lead, font, bold, lines: [[line...] per text] }. One call for
-// every cell of a table: only a few real numbers to read.
-ORVANE_EXPORT OrvaneResult* orvane_pdf_split_lines(const uint8_t* request, uint32_t length) {
+// Line breaking of many texts in one call (every cell of a table).
+// options: { opt: { size, lead, font, bold }, widths: [...] }; texts: for each
+// text, u32 index in widths, u32 byte length, its UTF-8 (little-endian).
+// → the JSON { size, lead, font, bold, counts: [lines of each text] }, a line
+// feed, then every line of every text joined by line feeds (a line never
+// holds one): no JSON for the bulk of the answer.
+ORVANE_EXPORT OrvaneResult* orvane_pdf_split_lines(const uint8_t* options, uint32_t optionsLength, const uint8_t* texts,
+                                                   uint32_t textsLength) {
   return guarded([&] {
-    json j = json::parse(view(request, length));
+    json j = json::parse(view(options, optionsLength));
     const json o = j.value("opt", json::object());
     pdf::TextOpt opt;
     if (o.contains("size") && o["size"].is_number()) opt.size = o["size"].get<double>();
@@ -299,13 +303,27 @@ ORVANE_EXPORT OrvaneResult* orvane_pdf_split_lines(const uint8_t* request, uint3
     opt.bold = o.value("bold", false) == true;
     std::vector<double> widths;
     for (const json& w : j.value("widths", json::array())) widths.push_back(w.is_number() ? w.get<double>() : 0);
-    json lines = json::array();
+    std::vector<uint32_t> counts;
+    std::string lines;
+    bool first = true;
     pdf::SplitLines sl = pdf::splitLines("", 0, opt);
-    for (const json& t : j.value("texts", json::array())) {
-      sl = pdf::splitLines(t.at(0).get<std::string>(), widths.at(t.at(1).get<size_t>()), opt);
-      lines.push_back(std::move(sl.lines));
+    for (size_t at = 0; at < textsLength;) {
+      uint32_t head[2];
+      if (textsLength - at < sizeof head) throw std::invalid_argument("malformed texts");
+      std::memcpy(head, texts + at, sizeof head);
+      at += sizeof head;
+      if (head[0] >= widths.size() || head[1] > textsLength - at) throw std::invalid_argument("malformed texts");
+      sl = pdf::splitLines(view(texts + at, head[1]), widths[head[0]], opt);
+      at += head[1];
+      counts.push_back(static_cast<uint32_t>(sl.lines.size()));
+      for (const std::string& line : sl.lines) {
+        if (!first) lines += '\n';
+        lines += line;
+        first = false;
+      }
     }
-    return dump({{"size", sl.size}, {"lead", sl.lead}, {"font", sl.font}, {"bold", sl.bold}, {"lines", std::move(lines)}});
+    return dump({{"size", sl.size}, {"lead", sl.lead}, {"font", sl.font}, {"bold", sl.bold}, {"counts", counts}}) + "\n" +
+           lines;
   });
 }
 

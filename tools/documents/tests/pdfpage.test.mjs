@@ -36,6 +36,20 @@ test("line breaking keeps amounts whole and counts blank lines", () => {
   assert.equal(mm(10), 28.346456693);
 });
 
+test("a table's cells, broken in one call, break as each text alone", () => {
+  const cells = ["a\nb\n", "", null, "long ".repeat(20), "😀 x\u00a0y", "tab\there  and\r\nthere", "€ é œ ж", 42];
+  const rows = Array.from({ length: 24 }, (_, r) => [cells[r % 8], cells[(r * 3 + 1) % 8], cells[(r * 5 + 2) % 8]]);
+  const pages = [new Page()];
+  const columns = [{ label: "A", w: 1 }, { label: "B", w: 2 }, { label: "C", w: 1, align: "right" }];
+  drawTable(pages, { columns, rows, x: 40, width: 400, size: 9, newPage: () => new Page() });
+  const widths = [100, 200, 100].map((w) => w - 12);
+  const expected = rows.flatMap((row) => widths.flatMap((width, i) =>
+    splitLines(row[i] === null ? "" : String(row[i]), width, { size: 9 }).lines.filter((line) => line !== "")));
+  const drawn = pages.flatMap((page) => page.ops.filter((op) => op[0] === "text" && !op[4].bold).map((op) => op[3]));
+  assert.deepEqual(drawn, expected);
+  assert.ok(expected.includes("😀 x\u00a0y") && expected.includes("there") && expected.includes("b"));
+});
+
 test("a paragraph whose first lines would be left at the foot moves whole", () => {
   const pages = [new Page()];
   const ctx = {
