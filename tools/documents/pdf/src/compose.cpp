@@ -59,23 +59,11 @@ Rgb rgb(std::string_view hex) {
 }
 
 std::string fmt(double v) {
-  if (!std::isfinite(v)) return "0";
-  if (v == std::floor(v) && std::fabs(v) < 1e15) return std::to_string(static_cast<long long>(v));
-  if (std::fabs(v) < 1e12) {
-    // "%.3f" without printf (slow in wasm): the exact v × 1000, as the
-    // product and its exact error, rounded to the nearest, ties to even.
-    // Only a product that is itself halfway needs the error to decide; there
-    // nearbyint chose the even neighbour, right for an exact tie.
-    double s = v * 1000, error = std::fma(v, 1000, -s), n = std::nearbyint(s), half = s - n;
-    if (half == 0.5 && error > 0) n += 1;
-    else if (half == -0.5 && error < 0) n -= 1;
-    auto units = static_cast<long long>(std::fabs(n));
-    std::string frac = std::to_string(units % 1000);
-    return (v < 0 ? "-" : "") + std::to_string(units / 1000) + "." + std::string(3 - frac.size(), '0') + frac;
-  }
-  char buf[64];
-  std::snprintf(buf, sizeof buf, "%.3f", v);
-  return buf;
+  std::string out;
+  if (!std::isfinite(v)) out = "0";
+  else if (v == std::floor(v) && std::fabs(v) < 1e15) writeInteger(out, static_cast<long long>(v));
+  else writeFixed(out, v, 3);
+  return out;
 }
 
 SplitLines splitLines(std::string_view s, double width, const TextOpt& opt) {

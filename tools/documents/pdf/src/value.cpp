@@ -1,5 +1,6 @@
 #include "orvane/pdf/value.h"
 
+#include <algorithm>
 #include <array>
 #include <charconv>
 #include <cmath>
@@ -167,6 +168,35 @@ void writeInteger(std::string& out, long long n) {
   out.append(buf, std::to_chars(buf, buf + sizeof buf, n).ptr);
 }
 
+void writeFixed(std::string& out, double v, int decimals) {
+  static constexpr double kScale[] = {1, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6};
+  decimals = std::clamp(decimals, 0, 6);
+  const double scale = kScale[decimals];
+  if (std::fabs(v) * scale < 1e15) {
+    // The exact v × scale, as the product and its exact error, rounded to the
+    // nearest, ties to even. Only a product that is itself halfway needs the
+    // error to decide; there nearbyint chose the even neighbour, right for an
+    // exact tie.
+    double product = v * scale, error = std::fma(v, scale, -product), n = std::nearbyint(product),
+           half = product - n;
+    if (half == 0.5 && error > 0) n += 1;
+    else if (half == -0.5 && error < 0) n -= 1;
+    auto units = static_cast<unsigned long long>(std::fabs(n));
+    char buf[32];
+    char* p = buf + sizeof buf;
+    for (int i = 0; i < decimals; ++i, units /= 10) *--p = static_cast<char>('0' + units % 10);
+    if (decimals > 0) *--p = '.';
+    do *--p = static_cast<char>('0' + units % 10);
+    while (units /= 10);
+    if (v < 0) *--p = '-';
+    out.append(p, buf + sizeof buf);
+    return;
+  }
+  char buf[330];  // the longest double in full, its decimals and sign
+  std::snprintf(buf, sizeof buf, "%.*f", decimals, v);
+  out += buf;
+}
+
 void writeNumber(std::string& out, double d) {
   if (!std::isfinite(d)) {
     out += '0';
@@ -176,15 +206,12 @@ void writeNumber(std::string& out, double d) {
     writeInteger(out, static_cast<long long>(d));
     return;
   }
-  char buf[64];
-  std::snprintf(buf, sizeof buf, "%.5f", d);
-  std::string s = buf;
-  if (s.find('.') != std::string::npos) {
-    while (s.back() == '0') s.pop_back();
-    if (s.back() == '.') s.pop_back();
-  }
-  if (s == "-0") s = "0";
-  out += s;
+  // Five decimals with the trailing zeros dropped.
+  size_t start = out.size();
+  writeFixed(out, d, 5);
+  while (out.back() == '0') out.pop_back();
+  if (out.back() == '.') out.pop_back();
+  if (out.compare(start, std::string::npos, "-0") == 0) out.replace(start, 2, "0");
 }
 
 // The bytes a name holds as they are: "!" to "~" but the delimiters and "#".

@@ -81,6 +81,39 @@ TEST(Compose, NumbersAsPrintfWritesThem) {
     std::snprintf(expected, sizeof expected, "%.3f", v);
     ASSERT_EQ(fmt(v), expected) << v;
   }
+  // The same writer at every precision, and the writer's numbers (five
+  // decimals, trailing zeros dropped), on near-ties and on spread values.
+  uint64_t bits = 0x9E3779B97F4A7C15ULL;
+  for (int i = 0; i < 100000; ++i) {
+    bits ^= bits << 13, bits ^= bits >> 7, bits ^= bits << 17;
+    values.push_back(static_cast<double>(static_cast<int64_t>(bits % 2000000001) - 1000000000) / 8192.0);  // exact ties
+    values.push_back(std::ldexp(static_cast<double>(bits >> 11), -53) * std::pow(10.0, static_cast<int>(bits % 17) - 6));
+    values.push_back(i * 0.000005 - 0.25);
+  }
+  for (int decimals = 0; decimals <= 6; ++decimals) {
+    for (double v : values) {
+      char expected[400];
+      std::snprintf(expected, sizeof expected, "%.*f", decimals, v);
+      std::string got;
+      writeFixed(got, v, decimals);
+      ASSERT_EQ(got, expected) << v << " at " << decimals;
+    }
+  }
+  for (double v : values) {
+    char printed[400];
+    std::snprintf(printed, sizeof printed, "%.5f", v);
+    std::string expected = printed;
+    if (v != std::floor(v)) {
+      while (expected.back() == '0') expected.pop_back();
+      if (expected.back() == '.') expected.pop_back();
+      if (expected == "-0") expected = "0";
+    } else {
+      expected = std::to_string(static_cast<long long>(v));
+    }
+    std::string got;
+    writeNumber(got, v);
+    ASSERT_EQ(got, expected) << v;
+  }
   EXPECT_EQ(fmt(12), "12");
   EXPECT_EQ(fmt(-0.0), "0");
   EXPECT_EQ(fmt(std::nan("")), "0");

@@ -136,6 +136,8 @@ Value makeStream(DictP dict, Bytes data);
 void writeValue(std::string& out, const Value& v, int depth = 0);
 std::string serialize(const Value& v);
 void writeNumber(std::string& out, double d);
+// v as printf's "%.<decimals>f" writes it (0 to 6 decimals), without printf.
+void writeFixed(std::string& out, double v, int decimals);
 void writeInteger(std::string& out, long long n);
 void writeName(std::string& out, std::string_view name);
 
