@@ -56,18 +56,20 @@ int codeWidth(uint8_t c, bool bold) {
   return fixedHighWidth(c);
 }
 
-// UTF-16 code units of UTF-8 text.
-std::u16string utf16(std::string_view utf8) {
-  std::u16string out;
-  for (char32_t c : utf8ToCodePoints(utf8)) {
-    if (c >= 0x10000) {
-      out += static_cast<char16_t>(0xD800 + ((c - 0x10000) >> 10));
-      out += static_cast<char16_t>(0xDC00 + ((c - 0x10000) & 0x3FF));
-    } else {
-      out += static_cast<char16_t>(c);
+// The WinAnsi byte of each UTF-16 code unit of UTF-8 text ('?' outside the
+// table), given to `take` one at a time.
+template <class Take>
+void forEachWinAnsiByte(std::string_view utf8, Take take) {
+  for (size_t i = 0; i < utf8.size();) {
+    char32_t c = nextCodePoint(utf8, i);
+    if (c >= 0x10000) {  // two UTF-16 units, surrogates: outside the table
+      take('?');
+      take('?');
+      continue;
     }
+    int code = winAnsiCode(c);
+    take(static_cast<char>(code < 0 ? '?' : code));
   }
-  return out;
 }
 
 std::string jsonEscape(std::string_view s) {
@@ -98,10 +100,8 @@ uint32_t winAnsiChar(uint8_t c) {
 
 std::string winAnsiBytes(std::string_view utf8) {
   std::string out;
-  for (char16_t u : utf16(utf8)) {
-    int c = winAnsiCode(u);
-    out += static_cast<char>(c < 0 ? '?' : c);
-  }
+  out.reserve(utf8.size());
+  forEachWinAnsiByte(utf8, [&](char c) { out += c; });
   return out;
 }
 
@@ -113,15 +113,17 @@ bool fitsWinAnsi(std::string_view utf8) {
 
 double textUnits(std::string_view utf8, bool bold) {
   double sum = 0;
-  for (char c : winAnsiBytes(utf8)) sum += codeWidth(static_cast<uint8_t>(c), bold);
+  forEachWinAnsiByte(utf8, [&](char c) { sum += codeWidth(static_cast<uint8_t>(c), bold); });
   return sum;
 }
 
 double textWidth(std::string_view utf8, double size, bool bold) { return textUnits(utf8, bold) * size / 1000; }
 
 std::string pdfString(std::string_view utf8) {
-  std::string out = "(";
-  for (char ch : winAnsiBytes(utf8)) {
+  std::string out;
+  out.reserve(utf8.size() + 8);
+  out += '(';
+  forEachWinAnsiByte(utf8, [&](char ch) {
     auto c = static_cast<uint8_t>(ch);
     if (c == '(' || c == ')' || c == '\\') {
       out += '\\';
@@ -132,8 +134,9 @@ std::string pdfString(std::string_view utf8) {
     } else {
       out += ch;
     }
-  }
-  return out + ")";
+  });
+  out += ')';
+  return out;
 }
 
 // ---- Page selections and file names ----

@@ -39,36 +39,28 @@ void appendUtf8(std::string& out, uint32_t cp) {
   }
 }
 
+char32_t nextCodePoint(std::string_view s, size_t& i) {
+  uint8_t c = static_cast<uint8_t>(s[i]);
+  int n = c < 0x80 ? 0 : (c >> 5) == 6 ? 1 : (c >> 4) == 14 ? 2 : (c >> 3) == 30 ? 3 : -1;
+  if (n < 0 || (n > 0 && i + n >= s.size())) {
+    ++i;
+    return U'\uFFFD';
+  }
+  uint32_t cp = n == 0 ? c : n == 1 ? (c & 0x1F) : n == 2 ? (c & 0x0F) : (c & 0x07);
+  for (int k = 1; k <= n; ++k) {
+    if ((static_cast<uint8_t>(s[i + k]) & 0xC0) != 0x80) {
+      ++i;
+      return U'\uFFFD';
+    }
+    cp = (cp << 6) | (static_cast<uint8_t>(s[i + k]) & 0x3F);
+  }
+  i += n + 1;
+  return static_cast<char32_t>(cp);
+}
+
 std::u32string utf8ToCodePoints(std::string_view s) {
   std::u32string out;
-  size_t i = 0;
-  while (i < s.size()) {
-    uint8_t c = static_cast<uint8_t>(s[i]);
-    int n = c < 0x80 ? 0 : (c >> 5) == 6 ? 1 : (c >> 4) == 14 ? 2 : (c >> 3) == 30 ? 3 : -1;
-    if (n < 0 || i + n >= s.size() + (n == 0 ? 1 : 0)) {
-      if (n != 0) {
-        out += U'\uFFFD';
-        ++i;
-        continue;
-      }
-    }
-    uint32_t cp = n == 0 ? c : n == 1 ? (c & 0x1F) : n == 2 ? (c & 0x0F) : (c & 0x07);
-    bool ok = true;
-    for (int k = 1; k <= n; ++k) {
-      if (i + k >= s.size() || (static_cast<uint8_t>(s[i + k]) & 0xC0) != 0x80) {
-        ok = false;
-        break;
-      }
-      cp = (cp << 6) | (static_cast<uint8_t>(s[i + k]) & 0x3F);
-    }
-    if (!ok) {
-      out += U'\uFFFD';
-      ++i;
-      continue;
-    }
-    out += static_cast<char32_t>(cp);
-    i += n + 1;
-  }
+  for (size_t i = 0; i < s.size();) out += nextCodePoint(s, i);
   return out;
 }
 

@@ -280,6 +280,17 @@ TEST(PdfText, WinAnsiAndWidths) {
   EXPECT_FALSE(fitsWinAnsi("a\nb"));
   EXPECT_TRUE(fitsWinAnsi("Œuvre – 20 €"));
   EXPECT_EQ(winAnsiBytes("€ œ"), "\x80 \x9C");
+  // Malformed UTF-8: each byte that starts no whole sequence is one U+FFFD;
+  // a code point beyond 16 bits is two UTF-16 units, both outside the table.
+  const std::pair<const char*, const char*> malformed[] = {
+      {"\xC3", "?"}, {"a\xE2\x82", "a??"}, {"\xC3(", "?("}, {"\xFF\xFE", "??"}, {"\xF0\x9F\x98\x80.", "??."},
+      {"\xC3\xA9\xE2\x82\xAC", "\xE9\x80"}, {"\x80\xBF", "??"}};
+  for (auto [text, bytes] : malformed) {
+    EXPECT_EQ(winAnsiBytes(text), bytes) << text;
+    std::string same;  // well-formed text of the same WinAnsi bytes
+    for (const char* b = bytes; *b; ++b) appendUtf8(same, winAnsiChar(static_cast<uint8_t>(*b)));
+    EXPECT_EQ(textUnits(text), textUnits(same)) << text;
+  }
   EXPECT_EQ(pdfString("(é)\\"), "(\\(\\351\\)\\\\)");
   // Every code above ASCII is escaped in three octal digits.
   for (int code = 128; code < 256; ++code) {
