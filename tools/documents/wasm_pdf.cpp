@@ -327,6 +327,44 @@ ORVANE_EXPORT OrvaneResult* orvane_pdf_split_lines(const uint8_t* options, uint3
   });
 }
 
+// A table's cells broken into lines once (see layoutTable and
+// encodeTableLayout). options: { x, width, size, rowPad, columns: [{ x, w,
+// align }] }; cells: row by row, each a u32 byte length and its UTF-8.
+// → the encoded layout, which the page module keeps for composing.
+ORVANE_EXPORT OrvaneResult* orvane_pdf_layout_table(const uint8_t* options, uint32_t optionsLength, const uint8_t* cells,
+                                                    uint32_t cellsLength) {
+  return guarded([&] {
+    json j = json::parse(view(options, optionsLength));
+    auto number = [](const json& o, const char* key, double fallback) {
+      auto it = o.find(key);
+      return it != o.end() && it->is_number() ? it->get<double>() : fallback;
+    };
+    pdf::TableLayout geometry;
+    geometry.x = number(j, "x", 40);
+    geometry.width = number(j, "width", 515);
+    geometry.size = number(j, "size", 9.5);
+    geometry.rowPad = number(j, "rowPad", 6);
+    for (const json& c : j.value("columns", json::array())) {
+      if (!c.is_object()) throw std::invalid_argument("malformed table columns");
+      geometry.columnX.push_back(number(c, "x", 0));
+      geometry.columnW.push_back(number(c, "w", 0));
+      auto align = c.find("align");
+      geometry.align.push_back(align != c.end() && align->is_string() ? align->get<std::string>() : "left");
+    }
+    std::vector<std::string_view> texts;
+    for (size_t at = 0; at < cellsLength;) {
+      uint32_t n;
+      if (cellsLength - at < sizeof n) throw std::invalid_argument("malformed cells");
+      std::memcpy(&n, cells + at, sizeof n);
+      at += sizeof n;
+      if (n > cellsLength - at) throw std::invalid_argument("malformed cells");
+      texts.push_back(view(cells + at, n));
+      at += n;
+    }
+    return pdf::encodeTableLayout(pdf::layoutTable(std::move(geometry), texts));
+  });
+}
+
 ORVANE_EXPORT OrvaneResult* orvane_pdf_parse_ranges(const uint8_t* spec, uint32_t length, uint32_t total) {
   return guarded([&] { return dump(pdf::parseRanges(view(spec, length), total)); });
 }

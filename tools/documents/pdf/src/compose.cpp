@@ -2,7 +2,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <charconv>
 #include <cstdio>
+#include <cstring>
+#include <stdexcept>
 
 #include "orvane/common/deflate.h"
 #include "orvane/pdf/builder.h"
@@ -24,16 +27,61 @@ constexpr FontKey kFonts[] = {{"regular", "F1", "Helvetica", false},         {"b
                               {"serif", "F7", "Times-Roman", false},         {"serifBold", "F8", "Times-Bold", true}};
 
 const FontKey& fontOf(const TextOpt& opt) {
-  std::string key = opt.font.empty() ? (opt.bold ? "bold" : "regular") : opt.font;
+  std::string_view key = opt.font.empty() ? (opt.bold ? "bold" : "regular") : std::string_view(opt.font);
   for (const FontKey& f : kFonts)
     if (key == f.key) return f;
   return kFonts[0];
 }
 
-std::string colour(std::string_view hex, const char* op) {
-  Rgb c = rgb(hex);
-  return fmt(c.r) + " " + fmt(c.g) + " " + fmt(c.b) + " " + op;
-}
+// Appends to a page's content through a raw pointer, each call starting a
+// line: std::string's own appends are not inlined in the wasm build, and a
+// long table writes hundreds of thousands of pieces. The string is trimmed
+// to what was written when the writer ends.
+class ContentWriter {
+ public:
+  explicit ContentWriter(std::string& out) : out_(out), length_(out.size()) {}
+  ContentWriter(const ContentWriter&) = delete;
+  ContentWriter& operator=(const ContentWriter&) = delete;
+  ~ContentWriter() { out_.resize(length_); }
+
+  // Starts a line (a line feed unless the content is empty).
+  ContentWriter& line() {
+    if (length_ > 0) *room(1) = '\n', ++length_;
+    return *this;
+  }
+  ContentWriter& put(std::string_view s) {
+    std::memcpy(room(s.size()), s.data(), s.size());
+    length_ += s.size();
+    return *this;
+  }
+  // A number as the composer writes it (see fmt).
+  ContentWriter& num(double v) {
+    char* at = room(kFixedChars);
+    if (!std::isfinite(v)) *at++ = '0';
+    else if (v == std::floor(v) && std::fabs(v) < 1e15) at = std::to_chars(at, at + 24, static_cast<long long>(v)).ptr;
+    else at = formatFixed(at, v, 3);
+    length_ = static_cast<size_t>(at - out_.data());
+    return *this;
+  }
+  ContentWriter& str(std::string_view utf8) {
+    char* at = formatPdfString(room(pdfStringRoom(utf8)), utf8);
+    length_ = static_cast<size_t>(at - out_.data());
+    return *this;
+  }
+  // "R G B op" for a colour given as text.
+  ContentWriter& colour(std::string_view hex, std::string_view op) {
+    Rgb c = rgb(hex);
+    return num(c.r).put(" ").num(c.g).put(" ").num(c.b).put(" ").put(op);
+  }
+
+ private:
+  char* room(size_t n) {
+    if (length_ + n > out_.size()) out_.resize(std::max(2 * out_.size(), length_ + n + 1024));
+    return out_.data() + length_;
+  }
+  std::string& out_;
+  size_t length_;
+};
 
 bool breakable(char32_t c) {
   if (c == 0xA0 || c == 0x202F || c == 0x2007 || c == 0x2060 || c == 0xFEFF) return false;
@@ -44,11 +92,12 @@ bool breakable(char32_t c) {
 }  // namespace
 
 Rgb rgb(std::string_view hex) {
-  std::string h(hex);
-  if (!h.empty() && h[0] == '#') h.erase(0, 1);
-  if (h.size() == 3) h = {h[0], h[0], h[1], h[1], h[2], h[2]};
-  h = h.substr(0, 6);
-  while (h.size() < 6) h += '0';
+  if (!hex.empty() && hex[0] == '#') hex.remove_prefix(1);
+  char h[6];
+  for (int i = 0; i < 6; ++i) {
+    size_t from = hex.size() == 3 ? static_cast<size_t>(i / 2) : static_cast<size_t>(i);
+    h[i] = from < hex.size() ? hex[from] : '0';
+  }
   int v[6];
   for (int i = 0; i < 6; ++i) {
     char c = h[i];
@@ -60,9 +109,7 @@ Rgb rgb(std::string_view hex) {
 
 std::string fmt(double v) {
   std::string out;
-  if (!std::isfinite(v)) out = "0";
-  else if (v == std::floor(v) && std::fabs(v) < 1e15) writeInteger(out, static_cast<long long>(v));
-  else writeFixed(out, v, 3);
+  ContentWriter(out).num(v);
   return out;
 }
 
@@ -117,13 +164,10 @@ Page& Page::text(double x, double y, std::string_view s, const TextOpt& opt) {
     X = opt.align == "center" ? x + (*opt.width - tw) / 2 : x + *opt.width - tw;
   }
   double Y = h - y - 0.82 * opt.size;
-  ops.push_back("q");
-  ops.push_back(colour(opt.color, "rg"));
-  ops.push_back(std::string("BT /") + f.alias + " " + fmt(opt.size) + " Tf");
-  if (opt.charSpace) ops.push_back(fmt(*opt.charSpace) + " Tc");
-  ops.push_back("1 0 0 1 " + fmt(X) + " " + fmt(Y) + " Tm");
-  ops.push_back(pdfString(s) + " Tj ET");
-  ops.push_back("Q");
+  ContentWriter out(content);
+  out.line().put("q\n").colour(opt.color, "rg").put("\nBT /").put(f.alias).put(" ").num(opt.size).put(" Tf");
+  if (opt.charSpace) out.put("\n").num(*opt.charSpace).put(" Tc");
+  out.put("\n1 0 0 1 ").num(X).put(" ").num(Y).put(" Tm\n").str(s).put(" Tj ET\nQ");
   return *this;
 }
 
@@ -143,56 +187,74 @@ double Page::measure(double width, std::string_view s, const TextOpt& opt) const
   return static_cast<double>(sl.lines.size()) * sl.lead;
 }
 
-static void fillStroke(std::vector<std::string>& ops, const ShapeOpt& opt, double defaultLw, const std::string& pathOps) {
-  ops.push_back("q");
-  if (!opt.fill.empty()) ops.push_back(colour(opt.fill, "rg"));
-  if (!opt.stroke.empty()) {
-    ops.push_back(colour(opt.stroke, "RG"));
-    ops.push_back(fmt(opt.lw ? *opt.lw : defaultLw) + " w");
-  }
-  ops.push_back(pathOps);
-  ops.push_back(!opt.fill.empty() && !opt.stroke.empty() ? "B" : !opt.fill.empty() ? "f" : "S");
-  ops.push_back("Q");
+Page& Page::write(std::string_view contentLine) {
+  ContentWriter(content).line().put(contentLine);
+  return *this;
+}
+
+// A path painted as the options say: "q", the fill and stroke colours and
+// width, the path, the painting operator, "Q".
+template <typename WritePath>
+static void fillStroke(std::string& content, const ShapeOpt& opt, double defaultLw, WritePath path) {
+  ContentWriter out(content);
+  out.line().put("q");
+  if (!opt.fill.empty()) out.put("\n").colour(opt.fill, "rg");
+  if (!opt.stroke.empty()) out.put("\n").colour(opt.stroke, "RG").put("\n").num(opt.lw ? *opt.lw : defaultLw).put(" w");
+  out.put("\n");
+  path(out);
+  out.put(!opt.fill.empty() && !opt.stroke.empty() ? "\nB" : !opt.fill.empty() ? "\nf" : "\nS").put("\nQ");
 }
 
 Page& Page::rect(double x, double y, double rw, double rh, const ShapeOpt& opt) {
-  fillStroke(ops, opt, 0.7, fmt(x) + " " + fmt(h - (y + rh)) + " " + fmt(rw) + " " + fmt(rh) + " re");
+  fillStroke(content, opt, 0.7, [&](ContentWriter& out) {
+    out.num(x).put(" ").num(h - (y + rh)).put(" ").num(rw).put(" ").num(rh).put(" re");
+  });
   return *this;
 }
 
 Page& Page::line(double x1, double y1, double x2, double y2, const ShapeOpt& opt) {
-  ops.push_back("q");
-  ops.push_back(colour(opt.color.empty() ? "#e3e8ef" : opt.color, "RG"));
-  ops.push_back(fmt(opt.lw ? *opt.lw : 0.7) + " w");
-  if (opt.dash) ops.push_back("[" + fmt(*opt.dash) + " " + fmt(*opt.dash) + "] 0 d");
-  ops.push_back(fmt(x1) + " " + fmt(h - y1) + " m " + fmt(x2) + " " + fmt(h - y2) + " l S");
-  ops.push_back("Q");
+  ContentWriter out(content);
+  out.line().put("q\n").colour(opt.color.empty() ? "#e3e8ef" : std::string_view(opt.color), "RG");
+  out.put("\n").num(opt.lw ? *opt.lw : 0.7).put(" w");
+  if (opt.dash) out.put("\n[").num(*opt.dash).put(" ").num(*opt.dash).put("] 0 d");
+  out.put("\n").num(x1).put(" ").num(h - y1).put(" m ").num(x2).put(" ").num(h - y2).put(" l S\nQ");
   return *this;
 }
 
 Page& Page::path(const std::vector<std::pair<double, double>>& points, const ShapeOpt& opt) {
   if (points.empty()) return *this;
-  ops.push_back("q");
-  ops.push_back(colour(opt.color.empty() ? "#6b7686" : opt.color, "RG"));
-  ops.push_back(fmt(opt.lw ? *opt.lw : 0.9) + " w");
+  ContentWriter out(content);
+  out.line().put("q\n").colour(opt.color.empty() ? "#6b7686" : std::string_view(opt.color), "RG");
+  out.put("\n").num(opt.lw ? *opt.lw : 0.9).put(" w");
   for (size_t i = 0; i < points.size(); ++i)
-    ops.push_back(fmt(points[i].first) + " " + fmt(h - points[i].second) + (i == 0 ? " m" : " l"));
-  ops.push_back("S");
-  ops.push_back("Q");
+    out.put("\n").num(points[i].first).put(" ").num(h - points[i].second).put(i == 0 ? " m" : " l");
+  out.put("\nS\nQ");
   return *this;
 }
 
 Page& Page::roundRect(double x, double y, double rw, double rh, double radius, const ShapeOpt& opt) {
   double r = std::min({radius, rw / 2, rh / 2}), k = 0.5523 * r;
   double top = h - y, bottom = h - (y + rh), left = x, right = x + rw;
-  auto p = [](double a, double b) { return fmt(a) + " " + fmt(b); };
-  std::string d = p(left + r, top) + " m\n" + p(right - r, top) + " l\n" + p(right - r + k, top) + " " +
-                  p(right, top - r + k) + " " + p(right, top - r) + " c\n" + p(right, bottom + r) + " l\n" +
-                  p(right, bottom + r - k) + " " + p(right - r + k, bottom) + " " + p(right - r, bottom) + " c\n" +
-                  p(left + r, bottom) + " l\n" + p(left + r - k, bottom) + " " + p(left, bottom + r - k) + " " +
-                  p(left, bottom + r) + " c\n" + p(left, top - r) + " l\n" + p(left, top - r + k) + " " +
-                  p(left + r - k, top) + " " + p(left + r, top) + " c\nh";
-  fillStroke(ops, opt, 0.8, d);
+  fillStroke(content, opt, 0.8, [&](ContentWriter& out) {
+    auto p = [&](double a, double b) -> ContentWriter& { return out.num(a).put(" ").num(b); };
+    p(left + r, top).put(" m\n");
+    p(right - r, top).put(" l\n");
+    p(right - r + k, top).put(" ");
+    p(right, top - r + k).put(" ");
+    p(right, top - r).put(" c\n");
+    p(right, bottom + r).put(" l\n");
+    p(right, bottom + r - k).put(" ");
+    p(right - r + k, bottom).put(" ");
+    p(right - r, bottom).put(" c\n");
+    p(left + r, bottom).put(" l\n");
+    p(left + r - k, bottom).put(" ");
+    p(left, bottom + r - k).put(" ");
+    p(left, bottom + r).put(" c\n");
+    p(left, top - r).put(" l\n");
+    p(left, top - r + k).put(" ");
+    p(left + r - k, top).put(" ");
+    p(left + r, top).put(" c\nh");
+  });
   return *this;
 }
 
@@ -200,7 +262,8 @@ Page& Page::imageJpeg(const Bytes& jpeg, int pixelWidth, int pixelHeight, double
   if (jpeg.empty() || pixelWidth <= 0 || pixelHeight <= 0 || !(iw > 0) || !(ih > 0)) return *this;
   std::string n = "Im" + std::to_string(images.size() + 1);
   images.push_back({n, jpeg, pixelWidth, pixelHeight});
-  ops.push_back("q " + fmt(iw) + " 0 0 " + fmt(ih) + " " + fmt(x) + " " + fmt(h - (y + ih)) + " cm /" + n + " Do Q");
+  ContentWriter out(content);
+  out.line().put("q ").num(iw).put(" 0 0 ").num(ih).put(" ").num(x).put(" ").num(h - (y + ih)).put(" cm /").put(n).put(" Do Q");
   return *this;
 }
 
@@ -221,15 +284,69 @@ Cursor flowText(FlowCtx& ctx, std::string_view s, const TextOpt& opt) {
   return {ctx.page, ctx.y};
 }
 
+TableLayout layoutTable(TableLayout t, const std::vector<std::string_view>& cells) {
+  const size_t columns = t.columnX.size();
+  if (columns == 0 || t.columnW.size() != columns || t.align.size() != columns || cells.size() % columns != 0)
+    throw std::invalid_argument("a table's cells do not fill its rows");
+  TextOpt opt;
+  opt.size = t.size;
+  t.lead = opt.size * 1.42;
+  t.heights.clear();
+  t.cellStart.assign(1, 0);
+  t.lineStart.assign(1, 0);
+  t.text.clear();
+  double height = 0;
+  for (size_t c = 0; c < cells.size(); ++c) {
+    if (c % columns == 0) height = t.size + 2 * t.rowPad;
+    SplitLines sl = splitLines(cells[c], t.columnW[c % columns] - 12, opt);
+    for (const std::string& l : sl.lines) {
+      t.text += l;
+      if (t.text.size() > UINT32_MAX) throw std::length_error("table too large");
+      t.lineStart.push_back(static_cast<uint32_t>(t.text.size()));
+    }
+    t.cellStart.push_back(static_cast<uint32_t>(t.lineStart.size() - 1));
+    height = std::max(height, static_cast<double>(sl.lines.size()) * sl.lead + 2 * t.rowPad);
+    if (c % columns == columns - 1) t.heights.push_back(height);
+  }
+  return t;
+}
+
+double Page::tableRows(const TableLayout& t, size_t from, size_t to, double y) {
+  const size_t columns = t.columnX.size();
+  to = std::min(to, t.heights.size());
+  TextOpt cell;
+  cell.size = t.size;
+  ShapeOpt rule;
+  rule.lw = 0.5;
+  rule.color = "#e3e8ef";
+  for (size_t r = from; r < to; ++r) {
+    for (size_t i = 0; i < columns; ++i) {
+      cell.width = t.columnW[i] - 12;
+      cell.align = t.align[i];
+      const size_t c = r * columns + i;
+      double at = y + t.rowPad;
+      for (uint32_t l = t.cellStart[c]; l < t.cellStart[c + 1]; ++l, at += t.lead) text(t.columnX[i] + 6, at, t.cellLine(l), cell);
+    }
+    y += t.heights[r];
+    line(t.x, y, t.x + t.width, y, rule);
+  }
+  return y;
+}
+
 Cursor drawTable(std::vector<Page>& pages, const TableOpt& opt) {
+  TableLayout geometry;
+  geometry.x = opt.x;
+  geometry.width = opt.width;
+  geometry.size = opt.size;
+  geometry.rowPad = opt.rowPad;
   double total = 0;
   for (const Column& c : opt.columns) total += c.w;
-  std::vector<double> xs, ws;
   double at = opt.x;
   for (const Column& c : opt.columns) {
     double w = total > 0 ? opt.width * c.w / total : 0;
-    xs.push_back(at);
-    ws.push_back(w);
+    geometry.columnX.push_back(at);
+    geometry.columnW.push_back(w);
+    geometry.align.push_back(c.align);
     at += w;
   }
   double y = opt.y;
@@ -241,38 +358,34 @@ Cursor drawTable(std::vector<Page>& pages, const TableOpt& opt) {
       TextOpt t;
       t.size = opt.size;
       t.bold = true;
-      t.width = ws[i] - 12;
+      t.width = geometry.columnW[i] - 12;
       t.align = opt.columns[i].align;
-      p.text(xs[i] + 6, y + opt.rowPad + 1, opt.columns[i].label, t);
+      p.text(geometry.columnX[i] + 6, y + opt.rowPad + 1, opt.columns[i].label, t);
     }
     y += opt.size + 2 * opt.rowPad;
   };
   header(pages.back());
-  for (const auto& row : opt.rows) {
-    double hgt = opt.size + 2 * opt.rowPad;
-    TextOpt t;
-    t.size = opt.size;
-    for (size_t i = 0; i < opt.columns.size(); ++i) {
-      std::string cell = i < row.size() ? row[i] : "";
-      hgt = std::max(hgt, pages.back().measure(ws[i] - 12, cell, t) + 2 * opt.rowPad);
-    }
-    if (y + hgt > opt.bottom && opt.newPage) {
+  if (opt.columns.empty() || opt.rows.empty()) return {pages.size() - 1, y};
+  std::vector<std::string_view> cells;
+  cells.reserve(opt.rows.size() * opt.columns.size());
+  for (const auto& row : opt.rows)
+    for (size_t i = 0; i < opt.columns.size(); ++i) cells.push_back(i < row.size() ? std::string_view(row[i]) : "");
+  const TableLayout table = layoutTable(geometry, cells);
+  // Rows are drawn a page's run at a time, from the y where the run starts.
+  size_t runFrom = 0;
+  double runY = y;
+  for (size_t r = 0; r < table.heights.size(); ++r) {
+    if (y + table.heights[r] > opt.bottom && opt.newPage) {
+      pages.back().tableRows(table, runFrom, r, runY);
       pages.push_back(opt.newPage());
       y = opt.onNewPage ? opt.onNewPage(pages.back()) : 60;
       header(pages.back());
+      runFrom = r;
+      runY = y;
     }
-    Page& p = pages.back();
-    for (size_t i = 0; i < opt.columns.size(); ++i) {
-      TextOpt c = t;
-      c.align = opt.columns[i].align;
-      p.wrap(xs[i] + 6, y + opt.rowPad, ws[i] - 12, i < row.size() ? row[i] : "", c);
-    }
-    y += hgt;
-    ShapeOpt rule;
-    rule.lw = 0.5;
-    rule.color = "#e3e8ef";
-    p.line(opt.x, y, opt.x + opt.width, y, rule);
+    y += table.heights[r];
   }
+  pages.back().tableRows(table, runFrom, table.heights.size(), runY);
   return {pages.size() - 1, y};
 }
 
@@ -306,13 +419,8 @@ Bytes buildPdf(const std::vector<Page>& pages, const BuildOpts& opts) {
   Ref tree = b.reserve();
   auto kids = newArray();
   for (const Page& p : pages) {
-    std::string content;
-    for (size_t i = 0; i < p.ops.size(); ++i) {
-      if (i) content += '\n';
-      content += p.ops[i];
-    }
     auto cd = newDict();
-    Bytes data(content.begin(), content.end());
+    Bytes data(p.content.begin(), p.content.end());
     if (data.size() > 800) {
       data = orvane::deflateZlib(data);
       cd->set("Filter", name("FlateDecode"));

@@ -1,4 +1,6 @@
+#include <algorithm>
 #include <cstring>
+#include <map>
 #include <nlohmann/json.hpp>
 
 #include "orvane/pdf/compose.h"
@@ -16,6 +18,7 @@ class OpReader {
   explicit OpReader(std::span<const uint8_t> data) : data_(data) {}
   bool done() const { return at_ >= data_.size(); }
   uint8_t u8() { return *take(1); }
+  std::span<const uint8_t> bytes(uint64_t n) { return {take(n), n}; }
   uint32_t u32() {
     uint32_t v;
     std::memcpy(&v, take(4), 4);
@@ -78,7 +81,10 @@ std::span<const uint8_t> blob(const Blobs& blobs, const json& index) {
   return blobs[index.get<size_t>()];
 }
 
-Page describedPage(const json& d, const Blobs& blobs) {
+// Each laid-out table the pages draw rows of, decoded once.
+using Tables = std::map<size_t, TableLayout>;
+
+Page describedPage(const json& d, const Blobs& blobs, Tables& tables) {
   Page p(num(d.value("w", json(kA4[0]))), num(d.value("h", json(kA4[1]))));
   const json images = d.value("images", json::array());
   OpReader in(blob(blobs, d.value("ops", json())));
@@ -86,7 +92,7 @@ Page describedPage(const json& d, const Blobs& blobs) {
     uint8_t kind = in.u8();
     switch (kind) {
       case 0:
-        p.ops.push_back(in.text());
+        p.write(in.text());
         break;
       case 1: {
         double x = in.f64(), y = in.f64();
@@ -126,6 +132,18 @@ Page describedPage(const json& d, const Blobs& blobs) {
                     static_cast<int>(num(img.value("pixelHeight", json()))), x, y, w, h);
         break;
       }
+      case 7: {
+        uint32_t index = in.u32(), from = in.u32(), to = in.u32();
+        double y = in.f64();
+        auto it = tables.find(index);
+        if (it == tables.end()) {
+          if (index >= blobs.size()) throw std::invalid_argument("bad blob index");
+          it = tables.emplace(index, decodeTableLayout(blobs[index])).first;
+        }
+        if (from > to || to > it->second.heights.size()) throw std::invalid_argument("bad table rows");
+        p.tableRows(it->second, from, to, y);
+        break;
+      }
       default:
         throw std::invalid_argument("unknown drawing call");
     }
@@ -138,7 +156,8 @@ Page describedPage(const json& d, const Blobs& blobs) {
 Bytes buildDescribedPdf(std::string_view description, const Blobs& blobs) {
   json d = json::parse(description);
   std::vector<Page> pages;
-  for (const json& p : d.value("pages", json::array())) pages.push_back(describedPage(p, blobs));
+  Tables tables;
+  for (const json& p : d.value("pages", json::array())) pages.push_back(describedPage(p, blobs, tables));
   const json o = d.value("opts", json::object());
   BuildOpts opts;
   opts.title = text(o, "title");
@@ -156,6 +175,91 @@ Bytes buildDescribedPdf(std::string_view description, const Blobs& blobs) {
                                 text(a, "desc"), text(a, "relationship", "Data")});
   }
   return buildPdf(pages, opts);
+}
+
+namespace {
+
+class ByteWriter {
+ public:
+  void u32(uint64_t v) {
+    if (v > UINT32_MAX) throw std::length_error("table too large");
+    auto n = static_cast<uint32_t>(v);
+    put(&n, 4);
+  }
+  void f64(double v) { put(&v, 8); }
+  void text(std::string_view s) {
+    u32(s.size());
+    put(s.data(), s.size());
+  }
+  void u32s(const std::vector<uint32_t>& values) {
+    u32(values.size());
+    put(values.data(), 4 * values.size());
+  }
+  Bytes out;
+
+ private:
+  void put(const void* data, size_t n) {
+    auto p = static_cast<const uint8_t*>(data);
+    out.insert(out.end(), p, p + n);
+  }
+};
+
+}  // namespace
+
+Bytes encodeTableLayout(const TableLayout& t) {
+  ByteWriter w;
+  w.u32(t.heights.size());
+  w.u32(t.columnX.size());
+  for (double h : t.heights) w.f64(h);
+  for (double v : {t.x, t.width, t.size, t.rowPad, t.lead}) w.f64(v);
+  for (size_t i = 0; i < t.columnX.size(); ++i) {
+    w.f64(t.columnX[i]);
+    w.f64(t.columnW[i]);
+    w.text(t.align[i]);
+  }
+  w.u32s(t.cellStart);
+  w.u32s(t.lineStart);
+  w.text(t.text);
+  return std::move(w.out);
+}
+
+TableLayout decodeTableLayout(std::span<const uint8_t> bytes) {
+  OpReader in(bytes);
+  TableLayout t;
+  const uint64_t rows = in.u32(), columns = in.u32();
+  // Each row takes 8 bytes and each cell 4: counts the bytes cannot hold are refused before anything is reserved.
+  if (columns == 0 || rows * 8 > bytes.size() || rows * columns * 4 > bytes.size())
+    throw std::invalid_argument("malformed table layout");
+  for (uint64_t r = 0; r < rows; ++r) t.heights.push_back(in.f64());
+  t.x = in.f64();
+  t.width = in.f64();
+  t.size = in.f64();
+  t.rowPad = in.f64();
+  t.lead = in.f64();
+  for (uint64_t i = 0; i < columns; ++i) {
+    t.columnX.push_back(in.f64());
+    t.columnW.push_back(in.f64());
+    t.align.push_back(in.text());
+  }
+  // cellStart ends at the number of lines, lineStart at the text's length.
+  const uint32_t cellCount = in.u32();
+  if (cellCount != rows * columns + 1) throw std::invalid_argument("malformed table layout");
+  auto cellRaw = in.bytes(4 * uint64_t{cellCount});
+  t.cellStart.resize(cellCount);
+  std::memcpy(t.cellStart.data(), cellRaw.data(), cellRaw.size());
+  const uint64_t lines = t.cellStart.back();
+  if (t.cellStart.front() != 0 || !std::is_sorted(t.cellStart.begin(), t.cellStart.end()))
+    throw std::invalid_argument("malformed table layout");
+  const size_t lineCount = in.u32();
+  if (lineCount != lines + 1 || lineCount * 4 > bytes.size()) throw std::invalid_argument("malformed table layout");
+  auto lineRaw = in.bytes(4 * uint64_t{lineCount});
+  t.lineStart.resize(lineCount);
+  std::memcpy(t.lineStart.data(), lineRaw.data(), lineRaw.size());
+  t.text = in.text();
+  if (t.lineStart.front() != 0 || t.lineStart.back() != t.text.size() || !std::is_sorted(t.lineStart.begin(), t.lineStart.end()))
+    throw std::invalid_argument("malformed table layout");
+  if (!in.done()) throw std::invalid_argument("malformed table layout");
+  return t;
 }
 
 }  // namespace orvane::pdf

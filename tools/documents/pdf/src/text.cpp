@@ -119,23 +119,30 @@ double textUnits(std::string_view utf8, bool bold) {
 
 double textWidth(std::string_view utf8, double size, bool bold) { return textUnits(utf8, bold) * size / 1000; }
 
-std::string pdfString(std::string_view utf8) {
-  std::string out;
-  out.reserve(utf8.size() + 8);
-  out += '(';
+char* formatPdfString(char* at, std::string_view utf8) {
+  *at++ = '(';
   forEachWinAnsiByte(utf8, [&](char ch) {
     auto c = static_cast<uint8_t>(ch);
     if (c == '(' || c == ')' || c == '\\') {
-      out += '\\';
-      out += ch;
+      *at++ = '\\';
+      *at++ = ch;
     } else if (c < 32 || c > 126) {
       // "\ooo", written by hand: printf is slow in wasm.
-      out += {'\\', static_cast<char>('0' + (c >> 6)), static_cast<char>('0' + ((c >> 3) & 7)), static_cast<char>('0' + (c & 7))};
+      *at++ = '\\';
+      *at++ = static_cast<char>('0' + (c >> 6));
+      *at++ = static_cast<char>('0' + ((c >> 3) & 7));
+      *at++ = static_cast<char>('0' + (c & 7));
     } else {
-      out += ch;
+      *at++ = ch;
     }
   });
-  out += ')';
+  *at++ = ')';
+  return at;
+}
+
+std::string pdfString(std::string_view utf8) {
+  std::string out(pdfStringRoom(utf8), '\0');
+  out.resize(static_cast<size_t>(formatPdfString(out.data(), utf8) - out.data()));
   return out;
 }
 

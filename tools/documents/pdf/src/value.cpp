@@ -160,7 +160,7 @@ void writeInteger(std::string& out, long long n) {
   out.append(buf, std::to_chars(buf, buf + sizeof buf, n).ptr);
 }
 
-void writeFixed(std::string& out, double v, int decimals) {
+char* formatFixed(char* at, double v, int decimals) {
   static constexpr double kScale[] = {1, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6};
   decimals = std::clamp(decimals, 0, 6);
   const double scale = kScale[decimals];
@@ -181,12 +181,18 @@ void writeFixed(std::string& out, double v, int decimals) {
     do *--p = static_cast<char>('0' + units % 10);
     while (units /= 10);
     if (v < 0) *--p = '-';
-    out.append(p, buf + sizeof buf);
-    return;
+    const auto length = static_cast<size_t>(buf + sizeof buf - p);
+    std::memcpy(at, p, length);
+    return at + length;
   }
-  char buf[330];  // the longest double in full, its decimals and sign
-  std::snprintf(buf, sizeof buf, "%.*f", decimals, v);
-  out += buf;
+  // The longest double in full, its decimals and sign fit in kFixedChars.
+  int written = std::snprintf(at, kFixedChars, "%.*f", decimals, v);
+  return at + std::clamp(written, 0, static_cast<int>(kFixedChars) - 1);
+}
+
+void writeFixed(std::string& out, double v, int decimals) {
+  char buf[kFixedChars];
+  out.append(buf, formatFixed(buf, v, decimals));
 }
 
 void writeNumber(std::string& out, double d) {

@@ -12,14 +12,6 @@
 
 using namespace orvane::pdf;
 
-namespace {
-std::string joined(const std::vector<std::string>& ops) {
-  std::string s;
-  for (auto& o : ops) s += o + "\n";
-  return s;
-}
-}  // namespace
-
 TEST(Compose, LineBreaking) {
   // No-break spaces keep an amount together even when it overflows.
   SplitLines amount = splitLines("Total 200\u00A0000,00\u00A0€ dû", 30);
@@ -127,25 +119,25 @@ TEST(Compose, TextAndShapesContent) {
   o.size = 10;
   std::string word = "WWWW";  // 4 × 9.44 = 37.76 points
   p.text(10, 20, word, o);
-  EXPECT_EQ(joined(p.ops), "q\n0.114 0.153 0.200 rg\nBT /F1 10 Tf\n1 0 0 1 " + fmt(10 + 100 - textWidth(word, 10)) +
-                               " 71.800 Tm\n(WWWW) Tj ET\nQ\n");
-  p.ops.clear();
+  EXPECT_EQ(p.content, "q\n0.114 0.153 0.200 rg\nBT /F1 10 Tf\n1 0 0 1 " + fmt(10 + 100 - textWidth(word, 10)) +
+                           " 71.800 Tm\n(WWWW) Tj ET\nQ");
+  p.content.clear();
   p.text(0, 0, "");
-  EXPECT_TRUE(p.ops.empty());
+  EXPECT_TRUE(p.content.empty());
   ShapeOpt both;
   both.fill = "#f00";
   both.stroke = "00ff00";
   p.rect(10, 10, 50, 20, both);
-  EXPECT_EQ(joined(p.ops), "q\n1 0 0 rg\n0 1 0 RG\n0.700 w\n10 70 50 20 re\nB\nQ\n");
-  p.ops.clear();
+  EXPECT_EQ(p.content, "q\n1 0 0 rg\n0 1 0 RG\n0.700 w\n10 70 50 20 re\nB\nQ");
+  p.content.clear();
   ShapeOpt dashed;
   dashed.dash = 3;
   p.line(0, 0, 10, 10, dashed);
-  EXPECT_EQ(joined(p.ops), "q\n0.890 0.910 0.937 RG\n0.700 w\n[3 3] 0 d\n0 100 m 10 90 l S\nQ\n");
-  p.ops.clear();
+  EXPECT_EQ(p.content, "q\n0.890 0.910 0.937 RG\n0.700 w\n[3 3] 0 d\n0 100 m 10 90 l S\nQ");
+  p.content.clear();
   p.imageJpeg(Bytes{0xFF, 0xD8}, 4, 2, 10, 10, 40, 20);
   p.imageJpeg(Bytes{}, 4, 2, 10, 10, 40, 20);
-  EXPECT_EQ(joined(p.ops), "q 40 0 0 20 10 70 cm /Im1 Do Q\n");
+  EXPECT_EQ(p.content, "q 40 0 0 20 10 70 cm /Im1 Do Q");
   EXPECT_EQ(rgb("zz").r, 0);
 }
 
@@ -160,7 +152,7 @@ TEST(Compose, FlowTextKeepsTheFirstLinesTogether) {
   FlowCtx ctx{&pages, 0, 100, 40, 515, 100 + lead * 1.5, newPage};
   Cursor c = flowText(ctx, "un\ndeux\ntrois");
   EXPECT_EQ(pages.size(), 2u);
-  EXPECT_EQ(pages[0].ops.size(), 0u);
+  EXPECT_TRUE(pages[0].content.empty());
   EXPECT_DOUBLE_EQ(c.y, 50 + 3 * lead);
   // A one-line paragraph needs one leading only.
   std::vector<Page> one(1);
@@ -185,16 +177,15 @@ TEST(Compose, TableSpansPagesWithItsHeader) {
   EXPECT_EQ(c.page, pages.size() - 1);
   for (size_t i = 1; i < pages.size(); ++i) {
     // The header's fill at y 80 (PDF y = 841.89 - 80 - 21.5), then its bold label.
-    EXPECT_EQ(pages[i].ops[2], "40 740.390 515 21.500 re") << i;
-    EXPECT_NE(joined(pages[i].ops).find("(Libell\\351) Tj"), std::string::npos);
+    EXPECT_TRUE(pages[i].content.starts_with("q\n0.933 0.949 0.969 rg\n40 740.390 515 21.500 re\n")) << i;
+    EXPECT_NE(pages[i].content.find("(Libell\\351) Tj"), std::string::npos);
   }
 }
 
 TEST(Compose, BuildPdfCompressionImagesAndAttachments) {
   auto contentOf = [](size_t bytes) {
     Page p;
-    std::string op(bytes, '%');
-    p.ops.push_back(op);
+    p.write(std::string(bytes, '%'));
     return p;
   };
   Page pic;

@@ -52,6 +52,8 @@ struct PageImage {
   int pixelWidth, pixelHeight;
 };
 
+struct TableLayout;
+
 class Page {
  public:
   explicit Page(double width = kA4[0], double height = kA4[1]) : w(width), h(height) {}
@@ -63,9 +65,15 @@ class Page {
   Page& path(const std::vector<std::pair<double, double>>& points, const ShapeOpt& opt = {});
   Page& roundRect(double x, double y, double rw, double rh, double radius, const ShapeOpt& opt = {});
   Page& imageJpeg(const Bytes& jpeg, int pixelWidth, int pixelHeight, double x, double y, double iw, double ih);
+  // A line of content written as it stands.
+  Page& write(std::string_view contentLine);
+  // Rows [from, to) of a laid-out table, the first at y: each cell's lines,
+  // then a rule under the row. Returns the y below the last row.
+  double tableRows(const TableLayout& table, size_t from, size_t to, double y);
 
   double w, h;
-  std::vector<std::string> ops;
+  // The content stream: one drawing operation a line, lines joined by line feeds.
+  std::string content;
   std::vector<PageImage> images;
 };
 
@@ -107,6 +115,25 @@ struct TableOpt {
 // Draws on pages.back() and appends pages as needed.
 Cursor drawTable(std::vector<Page>& pages, const TableOpt& opt);
 
+// A table's cells broken into lines once, with each row's height, so that
+// its rows can then be drawn page by page (Page::tableRows).
+struct TableLayout {
+  double x = 0, width = 0, size = 9.5, rowPad = 6, lead = 0;
+  std::vector<double> columnX, columnW;  // each column's left edge and width
+  std::vector<std::string> align;        // each column's alignment
+  std::vector<double> heights;           // each row's
+  // The lines of cell c are lines [cellStart[c], cellStart[c + 1]), cells
+  // row by row; line l is text[lineStart[l], lineStart[l + 1]).
+  std::vector<uint32_t> cellStart, lineStart;
+  std::string text;
+  std::string_view cellLine(size_t l) const { return std::string_view(text).substr(lineStart[l], lineStart[l + 1] - lineStart[l]); }
+};
+// Lays out `cells` (row by row, as many a row as columns) in the geometry
+// given (x, width, size, rowPad, columnX, columnW, align set; lead
+// ignored): each cell is broken at its column's width less 12, and a row is
+// as tall as its tallest cell plus 2 × rowPad, at least size + 2 × rowPad.
+TableLayout layoutTable(TableLayout geometry, const std::vector<std::string_view>& cells);
+
 struct Attachment {
   std::string name;
   Bytes data;
@@ -142,9 +169,19 @@ namespace orvane::pdf {
 //   1 text: x, y, text, textOpt     2 rect: x, y, w, h, shapeOpt
 //   3 line: x1, y1, x2, y2, shapeOpt   4 path: count, count × (x, y), shapeOpt
 //   5 roundRect: x, y, w, h, radius, shapeOpt   6 image: index in "images", x, y, w, h
+//   7 table rows: blob of a laid-out table (encodeTableLayout), u32 from, u32 to, f64 y
 // textOpt: u8 flags, then the fields present in this order: 1 size, 2 font,
 // 4 bold (u8), 8 color, 16 width, 32 align, 64 charSpace, 128 lead.
 // shapeOpt: u8 flags: 1 fill, 2 stroke, 4 color, 8 lw, 16 dash.
 Bytes buildDescribedPdf(std::string_view json, const std::vector<std::span<const uint8_t>>& blobs);
+
+// A laid-out table as the page module keeps it between laying it out and
+// composing (little-endian): u32 rows, u32 columns, each row's height (f64;
+// all the page module reads), then x, width, size, rowPad, lead (f64), each
+// column's x and width (f64) and alignment (text), cellStart (u32 count and
+// values), lineStart (the same), and the lines' text.
+Bytes encodeTableLayout(const TableLayout& table);
+// Checked throughout: malformed bytes raise std::invalid_argument.
+TableLayout decodeTableLayout(std::span<const uint8_t> bytes);
 
 }  // namespace orvane::pdf

@@ -24,6 +24,10 @@ double textWidth(std::string_view utf8, double size, bool bold = false);
 // a concatenation are exactly the sum of its parts' (textWidth = units × size / 1000).
 double textUnits(std::string_view utf8, bool bold = false);
 std::string pdfString(std::string_view utf8);
+// The same written at `at`, which has room for pdfStringRoom(utf8) bytes
+// (each UTF-8 byte gives at most one byte, escaped in at most four); returns the end.
+inline size_t pdfStringRoom(std::string_view utf8) { return 4 * utf8.size() + 2; }
+char* formatPdfString(char* at, std::string_view utf8);
 
 // Zero-based page indexes, or PdfError with the French message.
 std::vector<size_t> parseRanges(std::string_view spec, size_t total);

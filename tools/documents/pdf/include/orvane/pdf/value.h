@@ -138,6 +138,9 @@ std::string serialize(const Value& v);
 void writeNumber(std::string& out, double d);
 // v as printf's "%.<decimals>f" writes it (0 to 6 decimals), without printf.
 void writeFixed(std::string& out, double v, int decimals);
+// The same written at `at`, which has room for kFixedChars; returns the end.
+inline constexpr size_t kFixedChars = 340;
+char* formatFixed(char* at, double v, int decimals);
 void writeInteger(std::string& out, long long n);
 void writeName(std::string& out, std::string_view name);
 
