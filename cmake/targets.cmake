@@ -35,9 +35,12 @@ target_include_directories(orvane_flags INTERFACE "${ORVANE_GENERATED_DIR}")
 
 if(EMSCRIPTEN)
   # The same flags on every file, compile and link: -fwasm-exceptions turns a
-  # C++ throw into something the boundary can catch (see tools/common/README.md).
-  add_compile_options(-O2 -fwasm-exceptions)
-  add_link_options(-O2 -fwasm-exceptions)
+  # C++ throw into something the boundary can catch (see tools/common/README.md);
+  # -mbulk-memory makes memset and memcpy single instructions instead of byte
+  # loops and calls out to JavaScript (every engine host has it: WebKitGTK,
+  # Chromium, node).
+  add_compile_options(-O2 -fwasm-exceptions -mbulk-memory)
+  add_link_options(-O2 -fwasm-exceptions -mbulk-memory)
 elseif(ORVANE_FUZZ)
   add_compile_options(-O1 -g -fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=undefined)
   add_link_options(-fsanitize=address,undefined)

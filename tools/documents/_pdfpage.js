@@ -6,8 +6,9 @@
 // sends every page's description to the documents engine in one call, which
 // writes the content streams and the file (tools/documents/pdf, compose.h).
 // Only line breaking asks the engine as the layout goes (`splitLines`, and
-// one call per table for all its cells), because the y it returns decides
-// where the next block goes.
+// one call per table that lays out all its cells), because the y it returns
+// decides where the next block goes. A table's rows stay in the engine's
+// layout and are drawn from it when the file is composed.
 import { bytesOf } from "/tools/_documents?v=1";
 import { loadEngine } from "/tools/_engine?v=1";
 import { fitsWinAnsi, PdfError, randomId, runInWorker, textWidth } from "/tools/_pdfkit?v=1";
@@ -183,54 +184,75 @@ export function flowText(ctx, s, opt = {}) {
 }
 
 /**
+ * A table's cells broken into lines by the engine in one call. The layout is
+ * kept as the engine wrote it (`bytes`, see encodeTableLayout in compose.h)
+ * and drawn from there when the file is composed; only each row's height is
+ * read here. geometry: { x, width, size, rowPad, columns: [{ x, w, align }] };
+ * cells: row by row, as many a row as columns.
+ */
+function layoutTable(geometry, cells) {
+  const request = new OpWriter();
+  for (const cell of cells) request.text(cell);
+  const bytes = engine.callBytes("orvane_pdf_layout_table", JSON.stringify(geometry), request.bytes);
+  const view = new DataView(bytes.buffer, bytes.byteOffset, bytes.byteLength);
+  const heights = new Float64Array(view.getUint32(0, true));
+  for (let r = 0; r < heights.length; r++) heights[r] = view.getFloat64(8 + 8 * r, true);
+  return { bytes, heights };
+}
+
+/**
  * A paginated table drawn on the last of `pages`. opt: columns ({ label, w,
  * align }), rows, x, y, width, size (9.5), rowPad (6), headerFill, newPage,
  * bottom, onNewPage (given the new page, returns the y to resume at;
  * default 60). Rows are never split. Returns { page, y } after the last row.
+ *
+ * The rows on each page are one drawing call, ["rows", table, from, to, y]:
+ * rows from ≤ r < to of the laid-out table, the first at y.
  */
 export function drawTable(pages, opt) {
   const { columns, rows = [], x = 40, width = 515, size = 9.5, rowPad = 6, headerFill = "#eef2f7", bottom = 800 } = opt;
   let y = opt.y ?? 60;
   const total = columns.reduce((sum, c) => sum + (c.w ?? 1), 0);
   const ws = columns.map((c) => (total > 0 ? (width * (c.w ?? 1)) / total : 0));
-  const xs = ws.map((_, i) => x + ws.slice(0, i).reduce((a, b) => a + b, 0));
+  // Left edges summed from the left, as the engine's own tables do.
+  const xs = [];
+  for (let i = 0, at = x; i < ws.length; at += ws[i], i++) xs.push(at);
+  const aligns = columns.map((c) => c.align ?? "left");
   const header = (page) => {
     page.rect(x, y, width, size + 2 * rowPad, { fill: headerFill });
     columns.forEach((c, i) => {
-      page.text(xs[i] + 6, y + rowPad + 1, c.label, { size, bold: true, width: ws[i] - 12, align: c.align ?? "left" });
+      page.text(xs[i] + 6, y + rowPad + 1, c.label, { size, bold: true, width: ws[i] - 12, align: aligns[i] });
     });
     y += size + 2 * rowPad;
   };
-  // Every cell's lines in one call.
-  const cellText = (row, i) => (row[i] === undefined || row[i] === null ? "" : String(row[i]));
-  const split = rows.length ? splitMany(rows.flatMap((row) => columns.map((_, i) => [cellText(row, i), ws[i] - 12])), { size }) : null;
-  const cellOpts = columns.map((c, i) => textOpt({ size, width: ws[i] - 12, align: c.align ?? "left" }));
   let page = pages[pages.length - 1];
   header(page);
-  rows.forEach((_, r) => {
-    const cells = split.lines.slice(r * columns.length, (r + 1) * columns.length);
-    const height = Math.max(size + 2 * rowPad, ...cells.map((lines) => lines.length * split.lead + 2 * rowPad));
+  if (!columns.length || !rows.length) return { page, y };
+  const cells = [];
+  for (const row of rows) {
+    for (let i = 0; i < columns.length; i++) cells.push(row[i] === undefined || row[i] === null ? "" : String(row[i]));
+  }
+  const table = layoutTable({ x, width, size, rowPad, columns: xs.map((at, i) => ({ x: at, w: ws[i], align: aligns[i] })) }, cells);
+  let runFrom = 0;
+  let runY = y;
+  table.heights.forEach((height, r) => {
     if (y + height > bottom && opt.newPage) {
+      if (r > runFrom) page.ops.push(["rows", table, runFrom, r, runY]);
       page = opt.newPage();
       pages.push(page);
       y = opt.onNewPage ? opt.onNewPage(page) : 60;
       header(page);
+      runFrom = r;
+      runY = y;
     }
-    cells.forEach((lines, i) => {
-      let at = y + rowPad;
-      for (const line of lines) {
-        if (line !== "") page.ops.push(["text", xs[i] + 6, at, line, cellOpts[i]]);
-        at += split.lead;
-      }
-    });
     y += height;
-    page.line(x, y, x + width, y, { lw: 0.5, color: "#e3e8ef" });
   });
+  page.ops.push(["rows", table, runFrom, rows.length, runY]);
   return { page, y };
 }
 
 // Drawing calls as the engine reads them (buildDescribedPdf in compose.h).
-const KINDS = { text: 1, rect: 2, line: 3, path: 4, roundRect: 5, image: 6 };
+const KINDS = { text: 1, rect: 2, line: 3, path: 4, roundRect: 5, image: 6, rows: 7 };
 const TEXT_FIELDS = [["size", "f64"], ["font", "text"], ["bold", "u8"], ["color", "text"], ["width", "f64"],
   ["align", "text"], ["charSpace", "f64"], ["lead", "f64"]];
 const SHAPE_FIELDS = [["fill", "text"], ["stroke", "text"], ["color", "text"], ["lw", "f64"], ["dash", "f64"]];
@@ -281,7 +303,8 @@ class OpWriter {
 }
 const encoder = new TextEncoder();
 
-function encodeOps(ops) {
+// `blobOf(bytes)`: the index of a piece of the description, for tables.
+function encodeOps(ops, blobOf) {
   const w = new OpWriter();
   for (const op of ops) {
     if (typeof op === "string") {
@@ -304,6 +327,11 @@ function encodeOps(ops) {
         w.f64(y);
       }
       w.options(args[1], SHAPE_FIELDS);
+    } else if (kind === "rows") {
+      w.u32(blobOf(args[0].bytes));
+      w.u32(args[1]);
+      w.u32(args[2]);
+      w.f64(args[3]);
     } else if (kind === "image") {
       w.u32(args[0]);
       for (const v of args.slice(1)) w.f64(v);
@@ -324,12 +352,18 @@ function encodeOps(ops) {
 export function describe(pages, opts = {}) {
   const blobs = [];
   const blob = (data) => blobs.push(bytesOf(data)) - 1;
+  // A table whose rows span several pages is sent once.
+  const tables = new Map();
+  const tableBlob = (bytes) => {
+    if (!tables.has(bytes)) tables.set(bytes, blob(bytes));
+    return tables.get(bytes);
+  };
   const description = {
     pages: pages.map((p) => ({
       w: p.w,
       h: p.h,
       images: p.images.map((img) => ({ blob: blob(img.bytes), pixelWidth: img.pixelWidth, pixelHeight: img.pixelHeight })),
-      ops: blob(encodeOps(p.ops)),
+      ops: blob(encodeOps(p.ops, tableBlob)),
     })),
     opts: {
       title: opts.title, author: opts.author, subject: opts.subject, pdfa3: opts.pdfa3 === true, lang: opts.lang,

@@ -7,7 +7,7 @@ import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { test } from "node:test";
 
-import { loadPdf } from "/tools/_pdfkit?v=1";
+import { loadPdf, winAnsiBytes } from "/tools/_pdfkit?v=1";
 import {
   A4, buildPdf, buildPdfInWorker, drawTable, flowText, mm, Page, rgb, splitLines, textWidth,
 } from "/tools/_pdfpage?v=1";
@@ -36,18 +36,42 @@ test("line breaking keeps amounts whole and counts blank lines", () => {
   assert.equal(mm(10), 28.346456693);
 });
 
-test("a table's cells, broken in one call, break as each text alone", () => {
-  const cells = ["a\nb\n", "", null, "long ".repeat(20), "😀 x\u00a0y", "tab\there  and\r\nthere", "€ é œ ж", 42];
-  const rows = Array.from({ length: 24 }, (_, r) => [cells[r % 8], cells[(r * 3 + 1) % 8], cells[(r * 5 + 2) % 8]]);
+// The texts drawn in a file, page by page, in the order drawn: { font, bytes }
+// with the string's bytes unescaped (WinAnsi), read from qpdf's uncompressed
+// copy (which writes some strings in hexadecimal).
+function drawnTexts(path) {
+  const qdf = join(dir, `qdf-${++written}.pdf`);
+  execFileSync("qpdf", ["--qdf", "--object-streams=disable", path, qdf]);
+  const file = readFileSync(qdf, "latin1");
+  return file.split(/%% Contents for page \d+/).slice(1).map((page) =>
+    [...page.matchAll(/BT \/(F\d) \S+ Tf\n1 0 0 1 \S+ \S+ Tm\n(?:\(((?:\\[0-7]{3}|\\.|[^\\)])*)\)|<([0-9a-f]*)>) Tj ET/g)]
+      .map(([, font, literal, hex]) => ({
+        font,
+        bytes: literal !== undefined
+          ? literal.replace(/\\([0-7]{3}|.)/g, (_, e) => (e.length === 3 ? String.fromCharCode(parseInt(e, 8)) : e))
+          : hex.replace(/../g, (pair) => String.fromCharCode(parseInt(pair, 16))),
+      })));
+}
+
+test("a table's cells, laid out in one call, break as each text alone and reach the file in order", async () => {
+  const cells = ["a\nb\n", "", null, "long ".repeat(20), "😀 x\u00a0y", "tab\there  and\r\nthere", "€ é œ ж (x)\\", 42];
+  const rows = Array.from({ length: 120 }, (_, r) => [cells[r % 8], cells[(r * 3 + 1) % 8], cells[(r * 5 + 2) % 8]]);
   const pages = [new Page()];
   const columns = [{ label: "A", w: 1 }, { label: "B", w: 2 }, { label: "C", w: 1, align: "right" }];
   drawTable(pages, { columns, rows, x: 40, width: 400, size: 9, newPage: () => new Page() });
+  assert.ok(pages.length > 1);
   const widths = [100, 200, 100].map((w) => w - 12);
   const expected = rows.flatMap((row) => widths.flatMap((width, i) =>
     splitLines(row[i] === null ? "" : String(row[i]), width, { size: 9 }).lines.filter((line) => line !== "")));
-  const drawn = pages.flatMap((page) => page.ops.filter((op) => op[0] === "text" && !op[4].bold).map((op) => op[3]));
-  assert.deepEqual(drawn, expected);
   assert.ok(expected.includes("😀 x\u00a0y") && expected.includes("there") && expected.includes("b"));
+  const latin1 = (bytes) => String.fromCharCode(...bytes);
+  const drawn = drawnTexts(save(await buildPdf(pages)));
+  assert.equal(drawn.length, pages.length);
+  // Each page starts with the header's bold labels, then the cells in regular.
+  for (const page of drawn) assert.deepEqual(page.slice(0, 3).map((t) => [t.font, t.bytes]), [["F2", "A"], ["F2", "B"], ["F2", "C"]]);
+  const cellTexts = drawn.flatMap((page) => page.slice(3));
+  assert.ok(cellTexts.every((t) => t.font === "F1"));
+  assert.deepEqual(cellTexts.map((t) => t.bytes), expected.map((line) => latin1(winAnsiBytes(line))));
 });
 
 test("a paragraph whose first lines would be left at the foot moves whole", () => {

@@ -33,26 +33,26 @@ const FontKey& fontOf(const TextOpt& opt) {
   return kFonts[0];
 }
 
-// Appends to a page's content through a raw pointer, each call starting a
-// line: std::string's own appends are not inlined in the wasm build, and a
-// long table writes hundreds of thousands of pieces. The string is trimmed
-// to what was written when the writer ends.
+// Appends to a page's content through a buffer of its own, written by raw
+// pointer and added to the content in one piece when full or done:
+// std::string's own appends are not inlined in the wasm build, and a long
+// table writes hundreds of thousands of pieces.
 class ContentWriter {
  public:
-  explicit ContentWriter(std::string& out) : out_(out), length_(out.size()) {}
+  explicit ContentWriter(std::string& out) : out_(out), empty_(out.empty()) {}
   ContentWriter(const ContentWriter&) = delete;
   ContentWriter& operator=(const ContentWriter&) = delete;
-  ~ContentWriter() { out_.resize(length_); }
+  ~ContentWriter() { flush(); }
 
   // Starts a line (a line feed unless the content is empty).
   ContentWriter& line() {
-    if (length_ > 0) *room(1) = '\n', ++length_;
+    if (!empty_) put("\n");
     return *this;
   }
   ContentWriter& put(std::string_view s) {
-    std::memcpy(room(s.size()), s.data(), s.size());
-    length_ += s.size();
-    return *this;
+    char* at = room(s.size());
+    std::memcpy(at, s.data(), s.size());
+    return done(at + s.size());
   }
   // A number as the composer writes it (see fmt).
   ContentWriter& num(double v) {
@@ -60,14 +60,9 @@ class ContentWriter {
     if (!std::isfinite(v)) *at++ = '0';
     else if (v == std::floor(v) && std::fabs(v) < 1e15) at = std::to_chars(at, at + 24, static_cast<long long>(v)).ptr;
     else at = formatFixed(at, v, 3);
-    length_ = static_cast<size_t>(at - out_.data());
-    return *this;
+    return done(at);
   }
-  ContentWriter& str(std::string_view utf8) {
-    char* at = formatPdfString(room(pdfStringRoom(utf8)), utf8);
-    length_ = static_cast<size_t>(at - out_.data());
-    return *this;
-  }
+  ContentWriter& str(std::string_view utf8) { return done(formatPdfString(room(pdfStringRoom(utf8)), utf8)); }
   // "R G B op" for a colour given as text.
   ContentWriter& colour(std::string_view hex, std::string_view op) {
     Rgb c = rgb(hex);
@@ -75,12 +70,35 @@ class ContentWriter {
   }
 
  private:
+  // Where the next n bytes go: the buffer, or for a piece larger than it the
+  // content itself, grown by n (done() then trims it to what was written).
   char* room(size_t n) {
-    if (length_ + n > out_.size()) out_.resize(std::max(2 * out_.size(), length_ + n + 1024));
-    return out_.data() + length_;
+    if (used_ + n <= sizeof buffer_) return buffer_ + used_;
+    flush();
+    if (n <= sizeof buffer_) return buffer_;
+    direct_ = true;
+    out_.resize(out_.size() + n);
+    return out_.data() + out_.size() - n;
+  }
+  ContentWriter& done(char* end) {
+    if (direct_) {
+      out_.resize(static_cast<size_t>(end - out_.data()));
+      direct_ = false;
+    } else {
+      used_ = static_cast<size_t>(end - buffer_);
+    }
+    empty_ = false;
+    return *this;
+  }
+  void flush() {
+    out_.append(buffer_, used_);
+    used_ = 0;
   }
   std::string& out_;
-  size_t length_;
+  bool empty_;
+  bool direct_ = false;
+  size_t used_ = 0;
+  char buffer_[1024];
 };
 
 bool breakable(char32_t c) {
@@ -116,13 +134,21 @@ std::string fmt(double v) {
 SplitLines splitLines(std::string_view s, double width, const TextOpt& opt) {
   const FontKey& f = fontOf(opt);
   SplitLines out{{}, opt.size, opt.lead ? *opt.lead : opt.size * 1.42, f.key, f.bold};
+  // The words' code points are written one after the other into `words` (a
+  // malformed sequence as U+FFFD), so that each word is a view of it.
   // Widths in font units add up exactly, so a line's width grows word by
   // word instead of being measured again whole for each word.
+  std::string words(3 * s.size(), '\0');  // a byte gives at most three
+  char* const base = words.data();
+  char* at = base;
+  const char* wordStart = base;
   const double spaceUnits = textUnits(" ", f.bold);
-  std::string line, word;
+  std::string line;
   double lineUnits = 0;
   bool blockHasWord = false;
   auto endWord = [&] {
+    std::string_view word(wordStart, static_cast<size_t>(at - wordStart));
+    wordStart = at;
     if (word.empty()) return;
     double wordUnits = textUnits(word, f.bold);
     if (!blockHasWord) {
@@ -138,7 +164,6 @@ SplitLines splitLines(std::string_view s, double width, const TextOpt& opt) {
       line += word;
       lineUnits += spaceUnits + wordUnits;
     }
-    word.clear();
   };
   auto endBlock = [&] {
     endWord();
@@ -146,10 +171,11 @@ SplitLines splitLines(std::string_view s, double width, const TextOpt& opt) {
     line.clear();
     blockHasWord = false;
   };
-  for (char32_t c : utf8ToCodePoints(s)) {
+  for (size_t i = 0; i < s.size();) {
+    char32_t c = nextCodePoint(s, i);
     if (c == '\n') endBlock();
     else if (breakable(c)) endWord();
-    else appendUtf8(word, c);
+    else at = formatUtf8(at, c);
   }
   endBlock();
   return out;
@@ -314,21 +340,36 @@ TableLayout layoutTable(TableLayout t, const std::vector<std::string_view>& cell
 double Page::tableRows(const TableLayout& t, size_t from, size_t to, double y) {
   const size_t columns = t.columnX.size();
   to = std::min(to, t.heights.size());
+  // Every cell line is regular text of one size and colour: what `text`
+  // writes before the position is the same for all of them.
   TextOpt cell;
   cell.size = t.size;
-  ShapeOpt rule;
-  rule.lw = 0.5;
-  rule.color = "#e3e8ef";
+  std::string start;
+  ContentWriter(start).put("q\n").colour(cell.color, "rg").put("\nBT /").put(fontOf(cell).alias).put(" ");
+  ContentWriter(start).num(cell.size).put(" Tf\n1 0 0 1 ");
+  // The rule under each row, as `line` draws it with width 0.5 in "#e3e8ef".
+  std::string ruleStart;
+  ContentWriter(ruleStart).put("q\n").colour("#e3e8ef", "RG").put("\n").num(0.5).put(" w\n");
+  ContentWriter out(content);
   for (size_t r = from; r < to; ++r) {
     for (size_t i = 0; i < columns; ++i) {
-      cell.width = t.columnW[i] - 12;
-      cell.align = t.align[i];
+      const double x = t.columnX[i] + 6, width = t.columnW[i] - 12;
+      const bool center = t.align[i] == "center", right = t.align[i] == "right";
       const size_t c = r * columns + i;
       double at = y + t.rowPad;
-      for (uint32_t l = t.cellStart[c]; l < t.cellStart[c + 1]; ++l, at += t.lead) text(t.columnX[i] + 6, at, t.cellLine(l), cell);
+      for (uint32_t l = t.cellStart[c]; l < t.cellStart[c + 1]; ++l, at += t.lead) {
+        std::string_view s = t.cellLine(l);
+        if (s.empty()) continue;
+        double X = x;
+        if (center || right) {
+          double tw = textWidth(s, cell.size, false);
+          X = center ? x + (width - tw) / 2 : x + width - tw;
+        }
+        out.line().put(start).num(X).put(" ").num(h - at - 0.82 * cell.size).put(" Tm\n").str(s).put(" Tj ET\nQ");
+      }
     }
     y += t.heights[r];
-    line(t.x, y, t.x + t.width, y, rule);
+    out.line().put(ruleStart).num(t.x).put(" ").num(h - y).put(" m ").num(t.x + t.width).put(" ").num(h - y).put(" l S\nQ");
   }
   return y;
 }

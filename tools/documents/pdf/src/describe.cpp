@@ -18,7 +18,7 @@ class OpReader {
   explicit OpReader(std::span<const uint8_t> data) : data_(data) {}
   bool done() const { return at_ >= data_.size(); }
   uint8_t u8() { return *take(1); }
-  std::span<const uint8_t> bytes(uint64_t n) { return {take(n), n}; }
+  std::span<const uint8_t> bytes(uint64_t n) { return {take(n), static_cast<size_t>(n)}; }
   uint32_t u32() {
     uint32_t v;
     std::memcpy(&v, take(4), 4);

@@ -20,23 +20,29 @@ PdfError unknownFilter(const std::string& name) {
   return PdfError("pdfFilterUnknown", "Filtre inconnu : " + name + ".", "{\"name\":\"" + safe + "\"}");
 }
 
-void appendUtf8(std::string& out, uint32_t cp) {
+char* formatUtf8(char* at, uint32_t cp) {
   if (cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) cp = 0xFFFD;
   if (cp < 0x80) {
-    out += static_cast<char>(cp);
+    *at++ = static_cast<char>(cp);
   } else if (cp < 0x800) {
-    out += static_cast<char>(0xC0 | (cp >> 6));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
+    *at++ = static_cast<char>(0xC0 | (cp >> 6));
+    *at++ = static_cast<char>(0x80 | (cp & 0x3F));
   } else if (cp < 0x10000) {
-    out += static_cast<char>(0xE0 | (cp >> 12));
-    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
+    *at++ = static_cast<char>(0xE0 | (cp >> 12));
+    *at++ = static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+    *at++ = static_cast<char>(0x80 | (cp & 0x3F));
   } else {
-    out += static_cast<char>(0xF0 | (cp >> 18));
-    out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
+    *at++ = static_cast<char>(0xF0 | (cp >> 18));
+    *at++ = static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+    *at++ = static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+    *at++ = static_cast<char>(0x80 | (cp & 0x3F));
   }
+  return at;
+}
+
+void appendUtf8(std::string& out, uint32_t cp) {
+  char buf[4];
+  out.append(buf, formatUtf8(buf, cp));
 }
 
 char32_t nextCodePoint(std::string_view s, size_t& i) {
@@ -168,18 +174,25 @@ char* formatFixed(char* at, double v, int decimals) {
     // The exact v × scale, as the product and its exact error, rounded to the
     // nearest, ties to even. Only a product that is itself halfway needs the
     // error to decide; there nearbyint chose the even neighbour, right for an
-    // exact tie.
-    double product = v * scale, error = std::fma(v, scale, -product), n = std::nearbyint(product),
-           half = product - n;
-    if (half == 0.5 && error > 0) n += 1;
-    else if (half == -0.5 && error < 0) n -= 1;
-    auto units = static_cast<unsigned long long>(std::fabs(n));
+    // exact tie. (The error is taken only then: fma is a library call in wasm.)
+    double product = v * scale, n = std::nearbyint(product), half = product - n;
+    if (half == 0.5 || half == -0.5) {
+      double error = std::fma(v, scale, -product);
+      if (half == 0.5 && error > 0) n += 1;
+      else if (half == -0.5 && error < 0) n -= 1;
+    }
     char buf[32];
     char* p = buf + sizeof buf;
-    for (int i = 0; i < decimals; ++i, units /= 10) *--p = static_cast<char>('0' + units % 10);
-    if (decimals > 0) *--p = '.';
-    do *--p = static_cast<char>('0' + units % 10);
-    while (units /= 10);
+    // Digits from the right; in 32 bits when they fit (64-bit division is slow in wasm).
+    auto digits = [&](auto units) {
+      for (int i = 0; i < decimals; ++i, units /= 10) *--p = static_cast<char>('0' + units % 10);
+      if (decimals > 0) *--p = '.';
+      do *--p = static_cast<char>('0' + units % 10);
+      while (units /= 10);
+    };
+    const double magnitude = std::fabs(n);
+    if (magnitude <= UINT32_MAX) digits(static_cast<uint32_t>(magnitude));
+    else digits(static_cast<unsigned long long>(magnitude));
     if (v < 0) *--p = '-';
     const auto length = static_cast<size_t>(buf + sizeof buf - p);
     std::memcpy(at, p, length);

@@ -146,6 +146,8 @@ void writeName(std::string& out, std::string_view name);
 
 // UTF-8 helpers shared by the engine.
 void appendUtf8(std::string& out, uint32_t cp);
+// The same written at `at` (room for 4 bytes); returns the end.
+char* formatUtf8(char* at, uint32_t cp);
 std::u32string utf8ToCodePoints(std::string_view s);
 // The code point at s[i] (i < s.size()), moving i past it; U+FFFD for a
 // malformed sequence, which moves i by one byte.
