@@ -285,9 +285,20 @@ class OpWriter {
   text(v) {
     const s = String(v);
     this.#room(4 + 3 * s.length);
-    const { written } = encoder.encodeInto(s, this.#bytes.subarray(this.#at + 4));
-    this.#view.setUint32(this.#at, written, true);
-    this.#at += 4 + written;
+    const bytes = this.#bytes;
+    const start = this.#at + 4;
+    // ASCII is copied as it is; the first other character hands the rest
+    // to the encoder (cheaper than a view and a call for every short text).
+    let at = start;
+    let i = 0;
+    for (; i < s.length; i++) {
+      const c = s.charCodeAt(i);
+      if (c >= 0x80) break;
+      bytes[at++] = c;
+    }
+    if (i < s.length) at += encoder.encodeInto(s.slice(i), bytes.subarray(at)).written;
+    this.#view.setUint32(this.#at, at - start, true);
+    this.#at = at;
   }
   options(opt, fields) {
     let flags = 0;

@@ -3,7 +3,6 @@
 #include <array>
 #include <cmath>
 #include <functional>
-#include <map>
 #include <memory>
 #include <unordered_map>
 #include <unordered_set>
@@ -34,33 +33,49 @@ constexpr uint16_t kHelvBold[95] = {
 // Base letters of the accented codes 0xC0-0xFF ('\0': no base letter).
 constexpr char kBase[] = "AAAAAA\0CEEEEIIIIDNOOOOO\0OUUUUYPBaaaaaa\0ceeeeiiiionooooo\0ouuuuypy";
 
-int fixedHighWidth(uint8_t c) {
-  static const std::map<uint8_t, int> w = {
-      {0x80, 556}, {0x82, 222}, {0x83, 556}, {0x84, 333}, {0x85, 1000}, {0x86, 556}, {0x87, 556}, {0x88, 333},
-      {0x89, 1000}, {0x8A, 667}, {0x8B, 333}, {0x8C, 1000}, {0x8E, 611}, {0x91, 222}, {0x92, 222}, {0x93, 333},
-      {0x94, 333}, {0x95, 350}, {0x96, 556}, {0x97, 1000}, {0x98, 333}, {0x99, 1000}, {0x9A, 500}, {0x9B, 333},
-      {0x9C, 944}, {0x9E, 500}, {0x9F, 667}, {0xA0, 278}, {0xA1, 333}, {0xA2, 556}, {0xA3, 556}, {0xA4, 556},
-      {0xA5, 556}, {0xA6, 260}, {0xA7, 556}, {0xA8, 333}, {0xA9, 737}, {0xAA, 370}, {0xAB, 556}, {0xAC, 584},
-      {0xAD, 333}, {0xAE, 737}, {0xAF, 333}, {0xB0, 400}, {0xB1, 584}, {0xB2, 333}, {0xB3, 333}, {0xB4, 333},
-      {0xB6, 537}, {0xB7, 278}, {0xB8, 333}, {0xB9, 333}, {0xBA, 365}, {0xBB, 556}, {0xBC, 834}, {0xBD, 834},
-      {0xBE, 834}, {0xBF, 611}, {0xC6, 1000}, {0xD7, 584}, {0xE6, 889}, {0xF7, 584}};
-  auto it = w.find(c);
-  return it == w.end() ? 500 : it->second;
-}
+// Widths of the codes 0x80-0xFF that have no base letter (500 when not listed).
+constexpr std::pair<uint8_t, uint16_t> kHighWidths[] = {
+    {0x80, 556}, {0x82, 222}, {0x83, 556}, {0x84, 333}, {0x85, 1000}, {0x86, 556}, {0x87, 556}, {0x88, 333},
+    {0x89, 1000}, {0x8A, 667}, {0x8B, 333}, {0x8C, 1000}, {0x8E, 611}, {0x91, 222}, {0x92, 222}, {0x93, 333},
+    {0x94, 333}, {0x95, 350}, {0x96, 556}, {0x97, 1000}, {0x98, 333}, {0x99, 1000}, {0x9A, 500}, {0x9B, 333},
+    {0x9C, 944}, {0x9E, 500}, {0x9F, 667}, {0xA0, 278}, {0xA1, 333}, {0xA2, 556}, {0xA3, 556}, {0xA4, 556},
+    {0xA5, 556}, {0xA6, 260}, {0xA7, 556}, {0xA8, 333}, {0xA9, 737}, {0xAA, 370}, {0xAB, 556}, {0xAC, 584},
+    {0xAD, 333}, {0xAE, 737}, {0xAF, 333}, {0xB0, 400}, {0xB1, 584}, {0xB2, 333}, {0xB3, 333}, {0xB4, 333},
+    {0xB6, 537}, {0xB7, 278}, {0xB8, 333}, {0xB9, 333}, {0xBA, 365}, {0xBB, 556}, {0xBC, 834}, {0xBD, 834},
+    {0xBE, 834}, {0xBF, 611}, {0xC6, 1000}, {0xD7, 584}, {0xE6, 889}, {0xF7, 584}};
 
-int codeWidth(uint8_t c, bool bold) {
-  const uint16_t* t = bold ? kHelvBold : kHelv;
-  if (c >= 32 && c <= 126) return t[c - 32];
-  if (c == 0xB5) return t['u' - 32];
-  if (c >= 0xC0 && kBase[c - 0xC0]) return t[kBase[c - 0xC0] - 32];
-  return fixedHighWidth(c);
-}
+// The width of every code, regular and bold, worked out once at compile time.
+constexpr auto kCodeWidths = [] {
+  std::array<std::array<uint16_t, 256>, 2> widths{};
+  for (int bold = 0; bold < 2; ++bold) {
+    const uint16_t* t = bold ? kHelvBold : kHelv;
+    for (int c = 0; c < 256; ++c) {
+      uint16_t w = 500;
+      for (auto [code, width] : kHighWidths)
+        if (code == c) w = width;
+      if (c >= 32 && c <= 126) w = t[c - 32];
+      else if (c == 0xB5) w = t['u' - 32];
+      else if (c >= 0xC0 && kBase[c - 0xC0]) w = t[kBase[c - 0xC0] - 32];
+      widths[bold][c] = w;
+    }
+  }
+  return widths;
+}();
+
+int codeWidth(uint8_t c, bool bold) { return kCodeWidths[bold ? 1 : 0][c]; }
 
 // The WinAnsi byte of each UTF-16 code unit of UTF-8 text ('?' outside the
 // table), given to `take` one at a time.
 template <class Take>
 void forEachWinAnsiByte(std::string_view utf8, Take take) {
   for (size_t i = 0; i < utf8.size();) {
+    // ASCII, most text, without decoding: printable codes are themselves.
+    auto byte = static_cast<uint8_t>(utf8[i]);
+    if (byte < 0x80) {
+      take(static_cast<char>(byte >= 0x20 && byte <= 0x7E ? byte : '?'));
+      ++i;
+      continue;
+    }
     char32_t c = nextCodePoint(utf8, i);
     if (c >= 0x10000) {  // two UTF-16 units, surrogates: outside the table
       take('?');
