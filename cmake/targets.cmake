@@ -38,9 +38,11 @@ if(EMSCRIPTEN)
   # C++ throw into something the boundary can catch (see tools/common/README.md);
   # -mbulk-memory makes memset and memcpy single instructions instead of byte
   # loops and calls out to JavaScript (every engine host has it: WebKitGTK,
-  # Chromium, node).
-  add_compile_options(-O2 -fwasm-exceptions -mbulk-memory)
-  add_link_options(-O2 -fwasm-exceptions -mbulk-memory)
+  # Chromium, node); -flto lets small helpers of one library (UTF-8 decoding,
+  # number writing) be inlined into another's loops, which a wasm call makes
+  # costly (bench/README.md: the table composer 20 % faster).
+  add_compile_options(-O3 -flto -fwasm-exceptions -mbulk-memory)
+  add_link_options(-O3 -flto -fwasm-exceptions -mbulk-memory)
 elseif(ORVANE_FUZZ)
   add_compile_options(-O1 -g -fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=undefined)
   add_link_options(-fsanitize=address,undefined)

@@ -188,11 +188,17 @@ export function flowText(ctx, s, opt = {}) {
  * kept as the engine wrote it (`bytes`, see encodeTableLayout in compose.h)
  * and drawn from there when the file is composed; only each row's height is
  * read here. geometry: { x, width, size, rowPad, columns: [{ x, w, align }] };
- * cells: row by row, as many a row as columns.
+ * each row gives as many cells as there are columns (absent ones empty).
  */
-function layoutTable(geometry, cells) {
+function layoutTable(geometry, rows) {
   const request = new OpWriter();
-  for (const cell of cells) request.text(cell);
+  const count = geometry.columns.length;
+  for (const row of rows) {
+    for (let i = 0; i < count; i++) {
+      const cell = row[i];
+      request.text(cell === undefined || cell === null ? "" : cell);
+    }
+  }
   const bytes = engine.callBytes("orvane_pdf_layout_table", JSON.stringify(geometry), request.bytes);
   const view = new DataView(bytes.buffer, bytes.byteOffset, bytes.byteLength);
   const heights = new Float64Array(view.getUint32(0, true));
@@ -228,15 +234,12 @@ export function drawTable(pages, opt) {
   let page = pages[pages.length - 1];
   header(page);
   if (!columns.length || !rows.length) return { page, y };
-  const cells = [];
-  for (const row of rows) {
-    for (let i = 0; i < columns.length; i++) cells.push(row[i] === undefined || row[i] === null ? "" : String(row[i]));
-  }
-  const table = layoutTable({ x, width, size, rowPad, columns: xs.map((at, i) => ({ x: at, w: ws[i], align: aligns[i] })) }, cells);
+  const table = layoutTable({ x, width, size, rowPad, columns: xs.map((at, i) => ({ x: at, w: ws[i], align: aligns[i] })) }, rows);
+  const { heights } = table;
   let runFrom = 0;
   let runY = y;
-  table.heights.forEach((height, r) => {
-    if (y + height > bottom && opt.newPage) {
+  for (let r = 0; r < heights.length; r++) {
+    if (y + heights[r] > bottom && opt.newPage) {
       if (r > runFrom) page.ops.push(["rows", table, runFrom, r, runY]);
       page = opt.newPage();
       pages.push(page);
@@ -245,8 +248,8 @@ export function drawTable(pages, opt) {
       runFrom = r;
       runY = y;
     }
-    y += height;
-  });
+    y += heights[r];
+  }
   page.ops.push(["rows", table, runFrom, rows.length, runY]);
   return { page, y };
 }
