@@ -192,8 +192,11 @@ int main(int argc, char** argv) {
             ->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
     }
   }
-  benchmark::RegisterBenchmark("compose_table_10000_rows/orvane", composeTable)
-      ->UseManualTime()->Iterations(2)->Unit(benchmark::kMillisecond);
+  // Five single runs: the comparison takes the best, as it does of the wasm
+  // build's warm runs (a mean would count the first run's fresh heap).
+  for (int round = 0; round < 5; ++round)
+    benchmark::RegisterBenchmark("compose_table_10000_rows/orvane", composeTable)
+        ->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();

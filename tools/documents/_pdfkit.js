@@ -67,7 +67,17 @@ export class PdfDoc {
 
 /** Parses a file's bytes; fails with a PdfError. */
 export async function loadPdf(bytes) {
-  return new PdfDoc(engine.callJson("orvane_pdf_load", bytes));
+  const { header, body } = unframe(engine.callBytes("orvane_pdf_load", bytes));
+  // Nine numbers a page (see orvane_pdf_load), copied to be aligned.
+  const numbers = new Float64Array(body.slice().buffer);
+  const pages = [];
+  for (let at = 0; at + 9 <= numbers.length; at += 9) {
+    pages.push({
+      w: numbers[at], h: numbers[at + 1], rawW: numbers[at + 2], rawH: numbers[at + 3], rot: numbers[at + 4],
+      box: [numbers[at + 5], numbers[at + 6], numbers[at + 7], numbers[at + 8]],
+    });
+  }
+  return new PdfDoc({ ...header, pages });
 }
 
 /** A picked file's bytes. */

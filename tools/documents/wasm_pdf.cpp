@@ -13,7 +13,6 @@
 #include "orvane/pdf/builder.h"
 #include "orvane/pdf/compose.h"
 #include "orvane/pdf/images.h"
-#include "orvane/pdf/info.h"
 #include "orvane/pdf/text.h"
 
 using orvane::engine::guarded;
@@ -117,14 +116,28 @@ pdf::Value pdfValue(const json& j, int depth = 0) {
 }  // namespace
 
 // { handle, pages: [...], recovered, encrypted }
+// { handle, recovered, encrypted } framed before each page's size as nine
+// f64: w, h, rawW, rawH, rot, box (four); numbers, not JSON, since a file
+// of thousands of pages would spend as long in parsing them as in loading.
 ORVANE_EXPORT OrvaneResult* orvane_pdf_load(const uint8_t* data, uint32_t length) {
   return guarded([&] {
     auto bytes = view(data, length);
     std::shared_ptr<pdf::PdfDoc> doc = pdf::PdfDoc::load(pdf::Bytes(bytes.begin(), bytes.end()));
-    std::string info = pdf::docInfoJson(*doc);
-    uint32_t h = nextHandle++;
+    const uint32_t h = nextHandle;
+    auto out = framed(dump({{"handle", h}, {"recovered", doc->recovered}, {"encrypted", doc->encrypted}}),
+                      doc->pages().size() * 9 * sizeof(double));
+    for (const pdf::PageRec& p : doc->pages()) {
+      pdf::PageSize size = doc->pageSize(p);
+      auto plain = [](double v) { return v == 0 ? 0.0 : v; };  // no -0, as the JSON of `orvane-cli pdf info`
+      const double fields[9] = {plain(size.w),      plain(size.h),      plain(size.rawW),   plain(size.rawH),
+                                static_cast<double>(size.rot), plain(size.box[0]), plain(size.box[1]),
+                                plain(size.box[2]), plain(size.box[3])};
+      const auto* raw = reinterpret_cast<const uint8_t*>(fields);
+      out.insert(out.end(), raw, raw + sizeof fields);
+    }
     docs()[h] = std::move(doc);
-    return "{\"handle\":" + std::to_string(h) + "," + info.substr(1);
+    ++nextHandle;
+    return out;
   });
 }
 

@@ -1,4 +1,5 @@
-// What the CLI and the pages ask of a loaded document, as JSON.
+// What `orvane-cli pdf info` prints of a loaded document, as JSON (the pages
+// get the same numbers in binary: orvane_pdf_load in tools/documents/wasm_pdf.cpp).
 #pragma once
 
 #include <string>
