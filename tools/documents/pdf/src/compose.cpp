@@ -131,53 +131,71 @@ std::string fmt(double v) {
   return out;
 }
 
-SplitLines splitLines(std::string_view s, double width, const TextOpt& opt) {
-  const FontKey& f = fontOf(opt);
-  SplitLines out{{}, opt.size, opt.lead ? *opt.lead : opt.size * 1.42, f.key, f.bold};
-  // The words' code points are written one after the other into `words` (a
-  // malformed sequence as U+FFFD), so that each word is a view of it.
-  // Widths in font units add up exactly, so a line's width grows word by
-  // word instead of being measured again whole for each word.
-  std::string words(3 * s.size(), '\0');  // a byte gives at most three
-  char* const base = words.data();
+namespace {
+
+// Breaks s into lines of at most `width` at `size` (regular or bold widths),
+// appending each line to `text` and its end to `ends`; `scratch` is reused
+// between calls. The words' code points are written one after the other into
+// `scratch` (a malformed sequence as U+FFFD), so that each word is a view of
+// it. Widths in font units add up exactly, so a line's width grows word by
+// word instead of being measured again whole for each word.
+void breakLines(std::string_view s, double width, double size, bool bold, std::string& scratch, std::string& text,
+                std::vector<uint32_t>& ends) {
+  if (scratch.size() < 3 * s.size()) scratch.resize(3 * s.size());  // a byte gives at most three
+  char* const base = scratch.data();
   char* at = base;
   const char* wordStart = base;
-  const double spaceUnits = textUnits(" ", f.bold);
-  std::string line;
+  const double spaceUnits = textUnits(" ", bold);
   double lineUnits = 0;
-  bool blockHasWord = false;
+  bool lineHasWord = false;
+  auto endLine = [&] {
+    if (text.size() > UINT32_MAX) throw std::length_error("text too large");
+    ends.push_back(static_cast<uint32_t>(text.size()));
+    lineHasWord = false;
+  };
   auto endWord = [&] {
     std::string_view word(wordStart, static_cast<size_t>(at - wordStart));
     wordStart = at;
     if (word.empty()) return;
-    double wordUnits = textUnits(word, f.bold);
-    if (!blockHasWord) {
-      line = word;
-      lineUnits = wordUnits;
-      blockHasWord = true;
-    } else if ((lineUnits + spaceUnits + wordUnits) * opt.size / 1000 > width) {
-      out.lines.push_back(std::move(line));
-      line = word;
-      lineUnits = wordUnits;
-    } else {
-      line += ' ';
-      line += word;
+    double wordUnits = textUnits(word, bold);
+    if (lineHasWord && (lineUnits + spaceUnits + wordUnits) * size / 1000 > width) endLine();
+    if (lineHasWord) {
+      text += ' ';
       lineUnits += spaceUnits + wordUnits;
+    } else {
+      lineUnits = wordUnits;
+      lineHasWord = true;
     }
-  };
-  auto endBlock = [&] {
-    endWord();
-    out.lines.push_back(blockHasWord ? std::move(line) : std::string());
-    line.clear();
-    blockHasWord = false;
+    text += word;
   };
   for (size_t i = 0; i < s.size();) {
     char32_t c = nextCodePoint(s, i);
-    if (c == '\n') endBlock();
-    else if (breakable(c)) endWord();
-    else at = formatUtf8(at, c);
+    if (c == '\n') {
+      endWord();
+      endLine();
+    } else if (breakable(c)) {
+      endWord();
+    } else {
+      at = formatUtf8(at, c);
+    }
   }
-  endBlock();
+  endWord();
+  endLine();
+}
+
+}  // namespace
+
+SplitLines splitLines(std::string_view s, double width, const TextOpt& opt) {
+  const FontKey& f = fontOf(opt);
+  SplitLines out{{}, opt.size, opt.lead ? *opt.lead : opt.size * 1.42, f.key, f.bold};
+  std::string scratch, text;
+  std::vector<uint32_t> ends;
+  breakLines(s, width, opt.size, f.bold, scratch, text, ends);
+  uint32_t start = 0;
+  for (uint32_t end : ends) {
+    out.lines.emplace_back(text, start, end - start);
+    start = end;
+  }
   return out;
 }
 
@@ -314,24 +332,19 @@ TableLayout layoutTable(TableLayout t, const std::vector<std::string_view>& cell
   const size_t columns = t.columnX.size();
   if (columns == 0 || t.columnW.size() != columns || t.align.size() != columns || cells.size() % columns != 0)
     throw std::invalid_argument("a table's cells do not fill its rows");
-  TextOpt opt;
-  opt.size = t.size;
-  t.lead = opt.size * 1.42;
+  t.lead = t.size * 1.42;  // splitLines' default leading at this size
   t.heights.clear();
   t.cellStart.assign(1, 0);
   t.lineStart.assign(1, 0);
   t.text.clear();
+  std::string scratch;
   double height = 0;
   for (size_t c = 0; c < cells.size(); ++c) {
     if (c % columns == 0) height = t.size + 2 * t.rowPad;
-    SplitLines sl = splitLines(cells[c], t.columnW[c % columns] - 12, opt);
-    for (const std::string& l : sl.lines) {
-      t.text += l;
-      if (t.text.size() > UINT32_MAX) throw std::length_error("table too large");
-      t.lineStart.push_back(static_cast<uint32_t>(t.text.size()));
-    }
+    const size_t before = t.lineStart.size();
+    breakLines(cells[c], t.columnW[c % columns] - 12, t.size, false, scratch, t.text, t.lineStart);
     t.cellStart.push_back(static_cast<uint32_t>(t.lineStart.size() - 1));
-    height = std::max(height, static_cast<double>(sl.lines.size()) * sl.lead + 2 * t.rowPad);
+    height = std::max(height, static_cast<double>(t.lineStart.size() - before) * t.lead + 2 * t.rowPad);
     if (c % columns == columns - 1) t.heights.push_back(height);
   }
   return t;
