@@ -290,14 +290,24 @@ class OpWriter {
     this.#room(4 + 3 * s.length);
     const bytes = this.#bytes;
     const start = this.#at + 4;
-    // ASCII is copied as it is; the first other character hands the rest
-    // to the encoder (cheaper than a view and a call for every short text).
+    // UTF-8 written here (cheaper than a view and an encoder call for every
+    // short text); from the first surrogate on, the encoder does the rest.
     let at = start;
     let i = 0;
     for (; i < s.length; i++) {
       const c = s.charCodeAt(i);
-      if (c >= 0x80) break;
-      bytes[at++] = c;
+      if (c < 0x80) {
+        bytes[at++] = c;
+      } else if (c < 0x800) {
+        bytes[at++] = 0xc0 | (c >> 6);
+        bytes[at++] = 0x80 | (c & 0x3f);
+      } else if (c < 0xd800 || c > 0xdfff) {
+        bytes[at++] = 0xe0 | (c >> 12);
+        bytes[at++] = 0x80 | ((c >> 6) & 0x3f);
+        bytes[at++] = 0x80 | (c & 0x3f);
+      } else {
+        break;
+      }
     }
     if (i < s.length) at += encoder.encodeInto(s.slice(i), bytes.subarray(at)).written;
     this.#view.setUint32(this.#at, at - start, true);
