@@ -191,7 +191,7 @@ export function flowText(ctx, s, opt = {}) {
  * each row gives as many cells as there are columns (absent ones empty).
  */
 function layoutTable(geometry, rows) {
-  const request = new OpWriter();
+  const request = new OpWriter(rows.length * geometry.columns.length * 24);
   const count = geometry.columns.length;
   for (const row of rows) {
     for (let i = 0; i < count; i++) {
@@ -261,9 +261,14 @@ const TEXT_FIELDS = [["size", "f64"], ["font", "text"], ["bold", "u8"], ["color"
 const SHAPE_FIELDS = [["fill", "text"], ["stroke", "text"], ["color", "text"], ["lw", "f64"], ["dash", "f64"]];
 
 class OpWriter {
-  #bytes = new Uint8Array(4096);
-  #view = new DataView(this.#bytes.buffer);
+  #bytes;
+  #view;
   #at = 0;
+  /** `expected`: the bytes it will probably hold (it grows past them as needed). */
+  constructor(expected = 4096) {
+    this.#bytes = new Uint8Array(Math.max(expected, 64));
+    this.#view = new DataView(this.#bytes.buffer);
+  }
   #room(n) {
     if (this.#at + n <= this.#bytes.length) return;
     const grown = new Uint8Array(Math.max(2 * this.#bytes.length, this.#at + n));

@@ -474,10 +474,12 @@ Bytes buildPdf(const std::vector<Page>& pages, const BuildOpts& opts) {
   auto kids = newArray();
   for (const Page& p : pages) {
     auto cd = newDict();
-    Bytes data(p.content.begin(), p.content.end());
-    if (data.size() > 800) {
-      data = orvane::deflateZlib(data);
+    Bytes data;
+    if (p.content.size() > 800) {
+      data = orvane::deflateZlib(std::span(reinterpret_cast<const uint8_t*>(p.content.data()), p.content.size()));
       cd->set("Filter", name("FlateDecode"));
+    } else {
+      data.assign(p.content.begin(), p.content.end());
     }
     Ref contents = b.addStream(cd, std::move(data));
     auto res = newDict();
