@@ -1,6 +1,7 @@
 // The shell's --self-test in the real engine: the policy is enforced (inline
 // script without nonce, cross-origin fetch, eval), modules, wasm and a module
-// worker load, nonces are fresh per load, and web data persists.
+// worker load (also the documents engine and the PDF worker), nonces are
+// fresh per load, and web data persists.
 import assert from "node:assert/strict";
 import { spawnSync } from "node:child_process";
 import { statSync } from "node:fs";
@@ -22,6 +23,17 @@ test("default pages of the fixture build pass: home (hashed inline script, style
     [["/", true, [], []], ["/engine", true, [], []]], stderr);
   assert.deepEqual(lines[1].checks, { "application origin": true, "engine in the page": true, "engine in a module worker": true });
   assert.equal(Object.values(lines[0].checks).every((v) => v === true) && Object.keys(lines[0].checks).length, 3);
+  assert.equal(status, 0);
+});
+
+test("the documents engine and the PDF module worker compose and assemble in the shell", () => {
+  const { status, lines, stderr } = selfTest(FIXTURE_SHELL, ["/pdf/"]);
+  assert.deepEqual(lines.map((line) => [line.page, line.violations, line.errors]), [["/pdf/", [], []]], stderr);
+  assert.deepEqual(lines[0].checks, {
+    "application origin": true,
+    "composed in the page and in the worker, assembled in the worker": true,
+    "the worker's refusal raised as PdfError": true,
+  });
   assert.equal(status, 0);
 });
 

@@ -12,11 +12,9 @@ test("the PDF worker composes and assembles in a browser", async () => {
   const page = await openWatchedPage(live.browser);
   await page.goto(`${live.server.origin}/fixtures/pdf-worker.html`);
   await page.waitForFunction(() => document.getElementById("result").textContent !== "", null, { timeout: 60000 });
-  assert.deepEqual(JSON.parse(await page.locator("#result").textContent()), {
-    pages: 2,
-    text: ["Bonjour du worker", "Bonjour du navigateur"],
-    kept: true,
-    error: ["PdfError", "Ce fichier n'est pas un PDF."],
-  });
+  const { result, expected, failed } = JSON.parse(await page.locator("#result").textContent());
+  assert.equal(failed, undefined);
+  assert.deepEqual(result, expected);
+  assert.equal(expected.error[0], "PdfError");
   assert.deepEqual(await page.allProblems(), []);
 });

@@ -1,23 +1,10 @@
-// Composes a page here and in the PDF module worker, assembles both in the
-// worker, reads the result back here, and has the worker refuse a non-PDF.
-import { assembleInWorker, loadPdf } from "/tools/_pdfkit?v=1";
-import { buildPdf, buildPdfInWorker, Page } from "/tools/_pdfpage?v=1";
+// The PDF worker checks in a page, their result and what they expect
+// written for the test to compare.
+import { EXPECTED, runPdfWorkerChecks } from "/fixtures/pdf-worker-checks.js";
 
 const out = document.getElementById("result");
 try {
-  const pages = [new Page().text(40, 40, "Bonjour du navigateur")];
-  const here = await buildPdf(pages, { title: "Essai" });
-  const there = await buildPdfInWorker([new Page().text(40, 40, "Bonjour du worker")], { title: "Essai" });
-  const merged = await assembleInWorker([here, there], [{ file: 1, page: 0 }, { file: 0, page: 0 }]);
-  const doc = await loadPdf(merged.bytes);
-  const result = { pages: doc.pageCount, text: [doc.text(0), doc.text(1)], kept: here.length > 0 };
-  doc.free();
-  try {
-    await assembleInWorker([new TextEncoder().encode("pas un PDF")], [{ file: 0, page: 0 }]);
-  } catch (e) {
-    result.error = [e.name, e.message];
-  }
-  out.textContent = JSON.stringify(result);
+  out.textContent = JSON.stringify({ result: await runPdfWorkerChecks(), expected: EXPECTED });
 } catch (e) {
   out.textContent = JSON.stringify({ failed: String(e?.stack ?? e) });
 }
