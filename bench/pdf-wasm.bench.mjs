@@ -99,7 +99,7 @@ async function wasmPass() {
     pass.split_1000_unwritten = await best(3, "split_1000_unwritten", () => split(doc, onePerPage));
     doc.free();
   }
-  pass.compose_table_10000_rows = await best(3, "compose_table_10000_rows", async () => {
+  pass.compose_table_10000_rows = await best(10, "compose_table_10000_rows", async () => {
     const pages = [new Page()];
     const rows = Array.from({ length: 10000 }, (_, i) => [
       `2026-01-${(i % 28) + 1}`, `Opération numéro ${i}`, `${(i * 7) % 1000},00 €`]);

@@ -388,9 +388,10 @@ export function describe(pages, opts = {}) {
     return tables.get(bytes);
   };
   const description = {
+    // Sizes as numbers in a piece of their own: decimals in JSON would cost
+    // the engine a slow conversion each.
+    sizes: blob(new Float64Array(pages.flatMap((p) => [p.w, p.h]))),
     pages: pages.map((p) => ({
-      w: p.w,
-      h: p.h,
       images: p.images.map((img) => ({ blob: blob(img.bytes), pixelWidth: img.pixelWidth, pixelHeight: img.pixelHeight })),
       ops: blob(encodeOps(p.ops, tableBlob)),
     })),

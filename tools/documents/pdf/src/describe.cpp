@@ -84,8 +84,8 @@ std::span<const uint8_t> blob(const Blobs& blobs, const json& index) {
 // Each laid-out table the pages draw rows of, decoded once.
 using Tables = std::map<size_t, TableLayout>;
 
-Page describedPage(const json& d, const Blobs& blobs, Tables& tables) {
-  Page p(num(d.value("w", json(kA4[0]))), num(d.value("h", json(kA4[1]))));
+Page describedPage(const json& d, double width, double height, const Blobs& blobs, Tables& tables) {
+  Page p(width, height);
   const json images = d.value("images", json::array());
   OpReader in(blob(blobs, d.value("ops", json())));
   while (!in.done()) {
@@ -157,7 +157,14 @@ Bytes buildDescribedPdf(std::string_view description, const Blobs& blobs) {
   json d = json::parse(description);
   std::vector<Page> pages;
   Tables tables;
-  for (const json& p : d.value("pages", json::array())) pages.push_back(describedPage(p, blobs, tables));
+  const json described = d.value("pages", json::array());
+  const auto sizes = blob(blobs, d.value("sizes", json()));
+  if (sizes.size() != 16 * described.size()) throw std::invalid_argument("bad page sizes");
+  for (size_t i = 0; i < described.size(); ++i) {
+    double wh[2];
+    std::memcpy(wh, sizes.data() + 16 * i, 16);
+    pages.push_back(describedPage(described[i], wh[0], wh[1], blobs, tables));
+  }
   const json o = d.value("opts", json::object());
   BuildOpts opts;
   opts.title = text(o, "title");

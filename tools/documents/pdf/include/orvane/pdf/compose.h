@@ -158,7 +158,8 @@ namespace orvane::pdf {
 
 // A document described as the pages' composer module sends it in one call,
 // written by buildPdf. The JSON:
-//   { "pages": [{ "w", "h", "ops" (blob), "images": [{ "blob", "pixelWidth", "pixelHeight" }] }],
+//   { "sizes" (blob: each page's width and height, f64), "pages": [{ "ops" (blob),
+//     "images": [{ "blob", "pixelWidth", "pixelHeight" }] }],
 //     "opts": { "title", "author", "subject", "pdfa3", "lang",
 //               "facturx": { "file", "profile" }, "now" (seconds), "id",
 //               "attachments": [{ "name", "blob", "mime", "desc", "relationship" }] } }
