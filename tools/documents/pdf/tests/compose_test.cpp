@@ -182,6 +182,36 @@ TEST(Compose, TableSpansPagesWithItsHeader) {
   }
 }
 
+TEST(Compose, TableLayoutCrossesWholeAndRefusesDamagedBytes) {
+  TableLayout geometry;
+  geometry.x = 40;
+  geometry.width = 300;
+  geometry.columnX = {40, 140};
+  geometry.columnW = {100, 200};
+  geometry.align = {"left", "right"};
+  const TableLayout table = layoutTable(geometry, {"a\nb", "", "long text that wraps over lines", "é"});
+  ASSERT_EQ(table.heights.size(), 2u);
+  // Rows as tall as their tallest cell: two lines, then three.
+  EXPECT_DOUBLE_EQ(table.heights[0], 2 * 9.5 * 1.42 + 12);
+  const Bytes bytes = encodeTableLayout(table);
+  const TableLayout back = decodeTableLayout(bytes);
+  EXPECT_EQ(back.heights, table.heights);
+  EXPECT_EQ(back.text, table.text);
+  EXPECT_EQ(back.cellStart, table.cellStart);
+  EXPECT_EQ(back.lineStart, table.lineStart);
+  EXPECT_EQ(back.align, table.align);
+  // Drawn from the decoded layout or the original, the page is the same.
+  Page a, b;
+  a.tableRows(table, 0, 2, 60);
+  b.tableRows(back, 0, 2, 60);
+  EXPECT_EQ(a.content, b.content);
+  // Every cut is refused (damaged bytes are fuzz_pdf_layout's work).
+  for (size_t n = 0; n < bytes.size(); ++n)
+    EXPECT_THROW(decodeTableLayout(std::span(bytes.data(), n)), std::invalid_argument) << n;
+  // Cells that do not fill the rows are refused.
+  EXPECT_THROW(layoutTable(geometry, {"a", "b", "c"}), std::invalid_argument);
+}
+
 TEST(Compose, BuildPdfCompressionImagesAndAttachments) {
   auto contentOf = [](size_t bytes) {
     Page p;
