@@ -101,6 +101,33 @@ class ContentWriter {
   char buffer_[1024];
 };
 
+// A line of text and a rule are written in two parts: what their options
+// decide (the same for every cell line and rule of a table, written once
+// there) and what their place decides.
+void textStart(ContentWriter& out, const TextOpt& opt, const FontKey& f) {
+  out.put("q\n").colour(opt.color, "rg").put("\nBT /").put(f.alias).put(" ").num(opt.size).put(" Tf");
+  if (opt.charSpace) out.put("\n").num(*opt.charSpace).put(" Tc");
+  out.put("\n1 0 0 1 ");
+}
+void textEnd(ContentWriter& out, double X, double Y, std::string_view s) {
+  out.num(X).put(" ").num(Y).put(" Tm\n").str(s).put(" Tj ET\nQ");
+}
+// Where a text of `align` starts inside `width` from x.
+double alignedX(double x, std::optional<double> width, std::string_view align, std::string_view s, double size, bool bold) {
+  if (!width || (align != "center" && align != "right")) return x;
+  double tw = textWidth(s, size, bold);
+  return align == "center" ? x + (*width - tw) / 2 : x + *width - tw;
+}
+void ruleStart(ContentWriter& out, const ShapeOpt& opt) {
+  out.put("q\n").colour(opt.color.empty() ? "#e3e8ef" : std::string_view(opt.color), "RG");
+  out.put("\n").num(opt.lw ? *opt.lw : 0.7).put(" w");
+  if (opt.dash) out.put("\n[").num(*opt.dash).put(" ").num(*opt.dash).put("] 0 d");
+  out.put("\n");
+}
+void ruleEnd(ContentWriter& out, double x1, double y1, double x2, double y2) {
+  out.num(x1).put(" ").num(y1).put(" m ").num(x2).put(" ").num(y2).put(" l S\nQ");
+}
+
 bool breakable(char32_t c) {
   if (c == 0xA0 || c == 0x202F || c == 0x2007 || c == 0x2060 || c == 0xFEFF) return false;
   return c == ' ' || c == '\t' || c == '\r' || c == '\f' || c == '\v' || c == 0x1680 || (c >= 0x2000 && c <= 0x200A) ||
@@ -202,16 +229,9 @@ SplitLines splitLines(std::string_view s, double width, const TextOpt& opt) {
 Page& Page::text(double x, double y, std::string_view s, const TextOpt& opt) {
   if (s.empty()) return *this;
   const FontKey& f = fontOf(opt);
-  double X = x;
-  if (opt.width && (opt.align == "center" || opt.align == "right")) {
-    double tw = textWidth(s, opt.size, f.bold);
-    X = opt.align == "center" ? x + (*opt.width - tw) / 2 : x + *opt.width - tw;
-  }
-  double Y = h - y - 0.82 * opt.size;
   ContentWriter out(content);
-  out.line().put("q\n").colour(opt.color, "rg").put("\nBT /").put(f.alias).put(" ").num(opt.size).put(" Tf");
-  if (opt.charSpace) out.put("\n").num(*opt.charSpace).put(" Tc");
-  out.put("\n1 0 0 1 ").num(X).put(" ").num(Y).put(" Tm\n").str(s).put(" Tj ET\nQ");
+  textStart(out.line(), opt, f);
+  textEnd(out, alignedX(x, opt.width, opt.align, s, opt.size, f.bold), h - y - 0.82 * opt.size, s);
   return *this;
 }
 
@@ -258,10 +278,8 @@ Page& Page::rect(double x, double y, double rw, double rh, const ShapeOpt& opt) 
 
 Page& Page::line(double x1, double y1, double x2, double y2, const ShapeOpt& opt) {
   ContentWriter out(content);
-  out.line().put("q\n").colour(opt.color.empty() ? "#e3e8ef" : std::string_view(opt.color), "RG");
-  out.put("\n").num(opt.lw ? *opt.lw : 0.7).put(" w");
-  if (opt.dash) out.put("\n[").num(*opt.dash).put(" ").num(*opt.dash).put("] 0 d");
-  out.put("\n").num(x1).put(" ").num(h - y1).put(" m ").num(x2).put(" ").num(h - y2).put(" l S\nQ");
+  ruleStart(out.line(), opt);
+  ruleEnd(out, x1, h - y1, x2, h - y2);
   return *this;
 }
 
@@ -353,36 +371,35 @@ TableLayout layoutTable(TableLayout t, const std::vector<std::string_view>& cell
 double Page::tableRows(const TableLayout& t, size_t from, size_t to, double y) {
   const size_t columns = t.columnX.size();
   to = std::min(to, t.heights.size());
-  // Every cell line is regular text of one size and colour: what `text`
-  // writes before the position is the same for all of them.
+  // Every cell line is regular text of one size and colour, every rule the
+  // same: what their options decide is written once.
   TextOpt cell;
   cell.size = t.size;
-  std::string start;
-  ContentWriter(start).put("q\n").colour(cell.color, "rg").put("\nBT /").put(fontOf(cell).alias).put(" ");
-  ContentWriter(start).num(cell.size).put(" Tf\n1 0 0 1 ");
-  // The rule under each row, as `line` draws it with width 0.5 in "#e3e8ef".
-  std::string ruleStart;
-  ContentWriter(ruleStart).put("q\n").colour("#e3e8ef", "RG").put("\n").num(0.5).put(" w\n");
+  const FontKey& font = fontOf(cell);
+  ShapeOpt rule;
+  rule.lw = 0.5;
+  rule.color = "#e3e8ef";
+  std::string cellStart, ruleStartText;
+  {
+    ContentWriter cellWriter(cellStart), ruleWriter(ruleStartText);
+    textStart(cellWriter, cell, font);
+    ruleStart(ruleWriter, rule);
+  }
   ContentWriter out(content);
   for (size_t r = from; r < to; ++r) {
     for (size_t i = 0; i < columns; ++i) {
-      const double x = t.columnX[i] + 6, width = t.columnW[i] - 12;
-      const bool center = t.align[i] == "center", right = t.align[i] == "right";
+      cell.width = t.columnW[i] - 12;
       const size_t c = r * columns + i;
       double at = y + t.rowPad;
       for (uint32_t l = t.cellStart[c]; l < t.cellStart[c + 1]; ++l, at += t.lead) {
         std::string_view s = t.cellLine(l);
         if (s.empty()) continue;
-        double X = x;
-        if (center || right) {
-          double tw = textWidth(s, cell.size, false);
-          X = center ? x + (width - tw) / 2 : x + width - tw;
-        }
-        out.line().put(start).num(X).put(" ").num(h - at - 0.82 * cell.size).put(" Tm\n").str(s).put(" Tj ET\nQ");
+        textEnd(out.line().put(cellStart), alignedX(t.columnX[i] + 6, cell.width, t.align[i], s, cell.size, font.bold),
+                h - at - 0.82 * cell.size, s);
       }
     }
     y += t.heights[r];
-    out.line().put(ruleStart).num(t.x).put(" ").num(h - y).put(" m ").num(t.x + t.width).put(" ").num(h - y).put(" l S\nQ");
+    ruleEnd(out.line().put(ruleStartText), t.x, h - y, t.x + t.width, h - y);
   }
   return y;
 }
