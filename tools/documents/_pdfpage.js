@@ -51,41 +51,18 @@ function shapeOpt(opt = {}) {
   return o;
 }
 
-// Line breaking of `texts` ([text, width] each) with the same options, in
-// one call: { size, lead, font, bold, lines: [lines of each text] }. The texts
-// cross as binary records and the lines come back as one text (see
-// orvane_pdf_split_lines), not as JSON.
-function splitMany(texts, opt = {}) {
-  const o = textOpt(opt);
-  const widthIndex = new Map();
-  const request = new OpWriter();
-  for (const [s, width] of texts) {
-    if (!widthIndex.has(width)) widthIndex.set(width, widthIndex.size);
-    request.u32(widthIndex.get(width));
-    request.text(String(s ?? ""));
-  }
-  const options = { opt: { size: o.size, lead: o.lead, font: o.font, bold: o.bold }, widths: [...widthIndex.keys()] };
-  const answer = engine.callText("orvane_pdf_split_lines", JSON.stringify(options), request.bytes);
-  const headerEnd = answer.indexOf("\n");
-  const { counts, ...rest } = JSON.parse(answer.slice(0, headerEnd));
-  const all = answer.slice(headerEnd + 1).split("\n");
-  const lines = [];
-  let at = 0;
-  for (const count of counts) {
-    lines.push(all.slice(at, at + count));
-    at += count;
-  }
-  return { ...rest, lines };
-}
-
 /**
  * `s` broken into lines of at most `width` points: { lines, size, lead,
  * font, bold }. Breaks only at ordinary whitespace (no-break spaces keep
  * their neighbours together); a word wider than `width` stays whole.
  */
 export function splitLines(s, width, opt = {}) {
-  const { lines, ...rest } = splitMany([[s, width]], opt);
-  return { lines: lines[0], ...rest };
+  const { size, lead, font, bold } = textOpt(opt);
+  // The engine answers with its JSON, then the lines, each after a line feed.
+  const answer = engine.callText("orvane_pdf_split_lines", JSON.stringify({ size, lead, font, bold, width }),
+    String(s ?? ""));
+  const [header, ...lines] = answer.split("\n");
+  return { lines, ...JSON.parse(header) };
 }
 
 /**

@@ -298,45 +298,26 @@ ORVANE_EXPORT OrvaneResult* orvane_pdf_compose(const uint8_t* frame, uint32_t le
   });
 }
 
-// Line breaking of many texts in one call (every cell of a table).
-// options: { opt: { size, lead, font, bold }, widths: [...] }; texts: for each
-// text, u32 index in widths, u32 byte length, its UTF-8 (little-endian).
-// → the JSON { size, lead, font, bold, counts: [lines of each text] }, a line
-// feed, then every line of every text joined by line feeds (a line never
-// holds one): no JSON for the bulk of the answer.
-ORVANE_EXPORT OrvaneResult* orvane_pdf_split_lines(const uint8_t* options, uint32_t optionsLength, const uint8_t* texts,
-                                                   uint32_t textsLength) {
+// Line breaking of one text. options: { size, lead, font, bold, width }
+// → the JSON { size, lead, font, bold }, a line feed, then the lines joined
+// by line feeds (a line never holds one).
+ORVANE_EXPORT OrvaneResult* orvane_pdf_split_lines(const uint8_t* options, uint32_t optionsLength, const uint8_t* text,
+                                                   uint32_t textLength) {
   return guarded([&] {
-    json j = json::parse(view(options, optionsLength));
-    const json o = j.value("opt", json::object());
+    json o = json::parse(view(options, optionsLength));
     pdf::TextOpt opt;
     if (o.contains("size") && o["size"].is_number()) opt.size = o["size"].get<double>();
     if (o.contains("lead") && o["lead"].is_number()) opt.lead = o["lead"].get<double>();
     if (o.contains("font") && o["font"].is_string()) opt.font = o["font"].get<std::string>();
     opt.bold = o.value("bold", false) == true;
-    std::vector<double> widths;
-    for (const json& w : j.value("widths", json::array())) widths.push_back(w.is_number() ? w.get<double>() : 0);
-    std::vector<uint32_t> counts;
-    std::string lines;
-    bool first = true;
-    pdf::SplitLines sl = pdf::splitLines("", 0, opt);
-    for (size_t at = 0; at < textsLength;) {
-      uint32_t head[2];
-      if (textsLength - at < sizeof head) throw std::invalid_argument("malformed texts");
-      std::memcpy(head, texts + at, sizeof head);
-      at += sizeof head;
-      if (head[0] >= widths.size() || head[1] > textsLength - at) throw std::invalid_argument("malformed texts");
-      sl = pdf::splitLines(view(texts + at, head[1]), widths[head[0]], opt);
-      at += head[1];
-      counts.push_back(static_cast<uint32_t>(sl.lines.size()));
-      for (const std::string& line : sl.lines) {
-        if (!first) lines += '\n';
-        lines += line;
-        first = false;
-      }
+    const double width = o.contains("width") && o["width"].is_number() ? o["width"].get<double>() : 0;
+    pdf::SplitLines sl = pdf::splitLines(view(text, textLength), width, opt);
+    std::string out = dump({{"size", sl.size}, {"lead", sl.lead}, {"font", sl.font}, {"bold", sl.bold}});
+    for (const std::string& line : sl.lines) {
+      out += '\n';
+      out += line;
     }
-    return dump({{"size", sl.size}, {"lead", sl.lead}, {"font", sl.font}, {"bold", sl.bold}, {"counts", counts}}) + "\n" +
-           lines;
+    return out;
   });
 }
 
