@@ -49,6 +49,12 @@ OpenBuildHandle& buildOf(uint32_t handle) {
   return *it->second;
 }
 
+// o[key] when it is a number, else the fallback.
+double numberOr(const json& o, const char* key, double fallback) {
+  auto it = o.find(key);
+  return it != o.end() && it->is_number() ? it->get<double>() : fallback;
+}
+
 std::string dump(const json& j) { return j.dump(-1, ' ', false, json::error_handler_t::replace); }
 
 std::vector<uint8_t> framed(const std::string& header, size_t reserve = 0) {
@@ -306,11 +312,11 @@ ORVANE_EXPORT OrvaneResult* orvane_pdf_split_lines(const uint8_t* options, uint3
   return guarded([&] {
     json o = json::parse(view(options, optionsLength));
     pdf::TextOpt opt;
-    if (o.contains("size") && o["size"].is_number()) opt.size = o["size"].get<double>();
+    opt.size = numberOr(o, "size", opt.size);
     if (o.contains("lead") && o["lead"].is_number()) opt.lead = o["lead"].get<double>();
     if (o.contains("font") && o["font"].is_string()) opt.font = o["font"].get<std::string>();
     opt.bold = o.value("bold", false) == true;
-    const double width = o.contains("width") && o["width"].is_number() ? o["width"].get<double>() : 0;
+    const double width = numberOr(o, "width", 0);
     pdf::SplitLines sl = pdf::splitLines(view(text, textLength), width, opt);
     std::string out = dump({{"size", sl.size}, {"lead", sl.lead}, {"font", sl.font}, {"bold", sl.bold}});
     for (const std::string& line : sl.lines) {
@@ -329,19 +335,15 @@ ORVANE_EXPORT OrvaneResult* orvane_pdf_layout_table(const uint8_t* options, uint
                                                     uint32_t cellsLength) {
   return guarded([&] {
     json j = json::parse(view(options, optionsLength));
-    auto number = [](const json& o, const char* key, double fallback) {
-      auto it = o.find(key);
-      return it != o.end() && it->is_number() ? it->get<double>() : fallback;
-    };
     pdf::TableLayout geometry;
-    geometry.x = number(j, "x", 40);
-    geometry.width = number(j, "width", 515);
-    geometry.size = number(j, "size", 9.5);
-    geometry.rowPad = number(j, "rowPad", 6);
+    geometry.x = numberOr(j, "x", 40);
+    geometry.width = numberOr(j, "width", 515);
+    geometry.size = numberOr(j, "size", 9.5);
+    geometry.rowPad = numberOr(j, "rowPad", 6);
     for (const json& c : j.value("columns", json::array())) {
       if (!c.is_object()) throw std::invalid_argument("malformed table columns");
-      geometry.columnX.push_back(number(c, "x", 0));
-      geometry.columnW.push_back(number(c, "w", 0));
+      geometry.columnX.push_back(numberOr(c, "x", 0));
+      geometry.columnW.push_back(numberOr(c, "w", 0));
       auto align = c.find("align");
       geometry.align.push_back(align != c.end() && align->is_string() ? align->get<std::string>() : "left");
     }

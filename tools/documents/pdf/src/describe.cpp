@@ -211,6 +211,17 @@ class ByteWriter {
   }
 };
 
+// `count` offsets as ByteWriter::u32s writes them, starting at 0 and never decreasing.
+std::vector<uint32_t> offsets(OpReader& in, uint64_t count) {
+  if (in.u32() != count) throw std::invalid_argument("malformed table layout");
+  auto raw = in.bytes(4 * count);
+  std::vector<uint32_t> values(count);
+  std::memcpy(values.data(), raw.data(), raw.size());
+  if (values.front() != 0 || !std::is_sorted(values.begin(), values.end()))
+    throw std::invalid_argument("malformed table layout");
+  return values;
+}
+
 }  // namespace
 
 Bytes encodeTableLayout(const TableLayout& t) {
@@ -249,22 +260,10 @@ TableLayout decodeTableLayout(std::span<const uint8_t> bytes) {
     t.align.push_back(in.text());
   }
   // cellStart ends at the number of lines, lineStart at the text's length.
-  const uint32_t cellCount = in.u32();
-  if (cellCount != rows * columns + 1) throw std::invalid_argument("malformed table layout");
-  auto cellRaw = in.bytes(4 * uint64_t{cellCount});
-  t.cellStart.resize(cellCount);
-  std::memcpy(t.cellStart.data(), cellRaw.data(), cellRaw.size());
-  const uint64_t lines = t.cellStart.back();
-  if (t.cellStart.front() != 0 || !std::is_sorted(t.cellStart.begin(), t.cellStart.end()))
-    throw std::invalid_argument("malformed table layout");
-  const size_t lineCount = in.u32();
-  if (lineCount != lines + 1 || lineCount * 4 > bytes.size()) throw std::invalid_argument("malformed table layout");
-  auto lineRaw = in.bytes(4 * uint64_t{lineCount});
-  t.lineStart.resize(lineCount);
-  std::memcpy(t.lineStart.data(), lineRaw.data(), lineRaw.size());
+  t.cellStart = offsets(in, rows * columns + 1);
+  t.lineStart = offsets(in, uint64_t{t.cellStart.back()} + 1);
   t.text = in.text();
-  if (t.lineStart.front() != 0 || t.lineStart.back() != t.text.size() || !std::is_sorted(t.lineStart.begin(), t.lineStart.end()))
-    throw std::invalid_argument("malformed table layout");
+  if (t.lineStart.back() != t.text.size()) throw std::invalid_argument("malformed table layout");
   if (!in.done()) throw std::invalid_argument("malformed table layout");
   return t;
 }
