@@ -165,32 +165,38 @@ const MESSAGES = {
     processingError: "Le traitement a échoué. Vos données n'ont pas quitté cet appareil.",
     copied: "Copié", byte: "o", kilobyte: "Ko", megabyte: "Mo", imageUnreadable: "Image illisible.",
     imageTooLarge: "Votre navigateur n'a pas pu produire l'image : {width} × {height} pixels, soit {mpx} millions de pixels. Réduisez les dimensions avant d'exporter.",
+    numberAmbiguous: "« {typed} » se lit de deux façons : écrivez {grouped} ou {decimal}.",
   },
   en: {
     processingError: "Processing failed. Your data did not leave this device.",
     copied: "Copied", byte: "B", kilobyte: "KB", megabyte: "MB", imageUnreadable: "The image could not be read.",
     imageTooLarge: "Your browser could not produce the image: {width} × {height} pixels, or {mpx} million pixels. Reduce the dimensions before exporting.",
+    numberAmbiguous: "“{typed}” can be read two ways: write {grouped} or {decimal}.",
   },
   es: {
     processingError: "El procesamiento ha fallado. Tus datos no han salido de este dispositivo.",
     copied: "Copiado", byte: "B", kilobyte: "KB", megabyte: "MB", imageUnreadable: "No se puede leer la imagen.",
     imageTooLarge: "Tu navegador no ha podido generar la imagen: {width} × {height} píxeles, es decir, {mpx} millones de píxeles. Reduce las dimensiones antes de exportar.",
+    numberAmbiguous: "«{typed}» puede leerse de dos maneras: escribe {grouped} o {decimal}.",
   },
   ar: {
     processingError: "تعذّرت المعالجة. لم تغادر بياناتك هذا الجهاز.",
     copied: "تم النسخ", byte: "بايت", kilobyte: "كيلوبايت", megabyte: "ميغابايت",
     imageUnreadable: "تعذّرت قراءة الصورة.",
     imageTooLarge: "لم يتمكن متصفحك من إنشاء الصورة: {width} × {height} بكسل، أي {mpx} مليون بكسل. قلّل الأبعاد قبل التصدير.",
+    numberAmbiguous: "«{typed}» يحتمل قراءتين: اكتب {grouped} أو {decimal}.",
   },
   pt: {
     processingError: "O processamento falhou. Os seus dados não saíram deste dispositivo.",
     copied: "Copiado", byte: "B", kilobyte: "KB", megabyte: "MB", imageUnreadable: "Não foi possível ler a imagem.",
     imageTooLarge: "O seu navegador não conseguiu produzir a imagem: {width} × {height} píxeis, ou seja, {mpx} milhões de píxeis. Reduza as dimensões antes de exportar.",
+    numberAmbiguous: "«{typed}» pode ler-se de duas formas: escreva {grouped} ou {decimal}.",
   },
   de: {
     processingError: "Die Verarbeitung ist fehlgeschlagen. Ihre Daten haben dieses Gerät nicht verlassen.",
     copied: "Kopiert", byte: "B", kilobyte: "KB", megabyte: "MB", imageUnreadable: "Das Bild ist nicht lesbar.",
     imageTooLarge: "Ihr Browser konnte das Bild nicht erzeugen: {width} × {height} Pixel, also {mpx} Millionen Pixel. Verkleinern Sie die Abmessungen vor dem Export.",
+    numberAmbiguous: "„{typed}“ lässt zwei Lesarten zu: Schreiben Sie {grouped} oder {decimal}.",
   },
 };
 
