@@ -1,0 +1,19 @@
+// /tools/_ouvertures: where the page bootstrap sends a file opened from the
+// desktop, in each language.
+#pragma once
+
+#include <string>
+
+#include "orvane/site/catalogue.h"
+
+namespace orvane::site {
+
+// The tools a file opened from the desktop can land on, by catalogue key.
+inline constexpr const char* kOpeningTargets[] = {"fusionner-pdf", "convertir-image", "tableur-en-ligne",
+                                                  "traitement-de-texte", "visualiseur-3d"};
+
+// A module exporting OUVERTURES = { <locale>: { <key>: <path>, "tous-les-outils": <path> } }.
+// Throws std::out_of_range when a target is not in the catalogue.
+std::string openingsModule(const Catalogue& catalogue);
+
+}  // namespace orvane::site
