@@ -1,7 +1,8 @@
 // Files opened from the desktop reach their tool, in the real shell under
 // Xvfb with the fixture pages: the PDF tool stand-in (/fusionner-pdf/, a kit
 // picker taking PDFs), a tool holding typed text (/notes/) and the list of all
-// tools (/tous-les-outils/).
+// tools (/tous-les-outils/); and in the product, whose targets are pages of the
+// built site in each language.
 import assert from "node:assert/strict";
 import { createHash, randomBytes } from "node:crypto";
 import { mkdirSync, rmSync, writeFileSync } from "node:fs";
@@ -10,7 +11,7 @@ import { test } from "node:test";
 import { setTimeout as sleep } from "node:timers/promises";
 
 import { click, launchAgain, openShell, type } from "./desktop.mjs";
-import { privateUser } from "./webdriver.mjs";
+import { DESKTOP_SHELL, privateUser } from "./webdriver.mjs";
 
 function pdfFile(dir, name) {
   const bytes = Buffer.concat([Buffer.from("%PDF-1.7\n"), randomBytes(3000)]);
@@ -126,6 +127,37 @@ test("a file type without a tool lands on the list of all tools with a sentence 
     await session.waitFor("return location.pathname === '/tous-les-outils' && document.getElementById('opened-files-notice')");
     assert.equal(await noticeText(session),
       "Aucun outil n'ouvre ce type de fichier (plan.xyz) : choisissez parmi tous les outils ci-dessous.");
+  } finally {
+    await shell.close();
+  }
+});
+
+test("the product routes to its own pages in the page's language; the files wait in the family's history", async () => {
+  const user = privateUser();
+  const pdf = pdfFile(user.work, "Some.PDF");
+  writeFileSync(join(user.work, "lettre.docx"), "PK\x03\x04 not really a document");
+  const shell = await openShell(user, ["Some.PDF"], DESKTOP_SHELL);
+  try {
+    const { session } = shell;
+    // The merge page has no tool yet: its picker, once built, restores the file.
+    const inHistory = `const file = globalThis.ORVANE_WORKBENCH_FILES?.get(document.body.dataset.fam)?.[0]?.[0];
+      return file ? { name: file.name, type: file.type, size: file.size } : null;`;
+    await session.waitFor(`return location.pathname === "/fusionner-pdf" && (() => { ${inHistory} })()`);
+    assert.deepEqual(await session.execute(inHistory), { name: pdf.name, type: pdf.type, size: pdf.size });
+
+    await session.navigate("orvane://app/de/");
+    await session.waitFor("return document.readyState === 'complete'"); // the bootstrap listens
+    assert.equal(launchAgain(user, ["lettre.docx"], { binary: DESKTOP_SHELL }).status, 0);
+    await session.waitFor("return location.pathname === '/de/textverarbeitung-online'");
+    await session.waitFor(`return (() => { ${inHistory} })()?.name === "lettre.docx"`);
+
+    // That page holds a file now: asked first, in German; the PDF picks the tool.
+    assert.equal(launchAgain(user, ["Some.PDF", "lettre.docx"], { binary: DESKTOP_SHELL }).status, 0);
+    await session.waitFor("return document.getElementById('opened-files-leave')?.open");
+    assert.match(await session.text("#opened-files-leave p"), /^Diese Datei öffnet sich in einem anderen Werkzeug\./);
+    await click(session, "#opened-files-leave button[value=leave]");
+    await session.waitFor("return location.pathname === '/de/pdf-zusammenfuegen'");
+    await session.waitFor(`return (() => { ${inHistory} })()?.name === "Some.PDF"`);
   } finally {
     await shell.close();
   }
