@@ -355,8 +355,7 @@ async function fetchFiles(paths) {
     try {
       const response = await fetch("/_fichier?chemin=" + encodeURIComponent(path), { cache: "no-store" });
       if (!response.ok) throw new Error(String(response.status));
-      const type = kindOf(path)?.type || response.headers.get("Content-Type") || "";
-      files.push(new File([await response.blob()], fileName(path), { type }));
+      files.push(new File([await response.blob()], fileName(path), { type: standIn(path).type }));
     } catch {
       showNotice(openedText("unreadable", fileName(path)), true);
     }
@@ -376,8 +375,9 @@ async function arrive(route) {
 }
 
 async function openFiles(paths) {
-  if (!Array.isArray(paths) || paths.length === 0) return;
+  if (!Array.isArray(paths)) return;
   paths = paths.filter((path) => typeof path === "string" && path !== "");
+  if (paths.length === 0) return;
   const route = routeFor(paths);
   const ui = await kit();
   const where = await pathOf(route.target);

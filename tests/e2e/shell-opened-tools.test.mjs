@@ -27,7 +27,7 @@ const noticeText = (session) =>
 test("a PDF at first launch and at a second launch reaches the PDF tool's picker; other paths are refused", async () => {
   const user = privateUser();
   const first = pdfFile(user.work, "some.pdf");
-  const second = pdfFile(user.work, "other.pdf");
+  const second = pdfFile(user.work, "50% de remise + ça.pdf"); // the address carries it encoded
   writeFileSync(join(user.work, "secret.pdf"), "%PDF-1.7 never forwarded\n");
   mkdirSync(join(user.work, "sub"));
 
@@ -41,12 +41,12 @@ test("a PDF at first launch and at a second launch reaches the PDF tool's picker
     const loadedAt = await session.execute("return performance.timeOrigin");
 
     // A second launch: the picker that takes PDFs gets it in place.
-    const otherPath = join(user.work, "other.pdf");
+    const otherPath = join(user.work, second.name);
     assert.equal(launchAgain(user, [otherPath]).status, 0);
     await session.waitFor("return window.__received.length === 2");
     assert.deepEqual(await received(session), [first, second]);
     assert.equal(await session.execute("return performance.timeOrigin"), loadedAt, "no navigation");
-    assert.equal(await pageStatus(session), "other.pdf");
+    assert.equal(await pageStatus(session), second.name);
 
     // What the page can read: the forwarded strings, and nothing else.
     const answers = await session.execute(`

@@ -36,7 +36,7 @@ globalThis.fetch = async (address) => {
   if (address === "/_fichiers-ouverts") return new Response("[]", { headers: { "Content-Type": "application/json" } });
   const path = decodeURIComponent(address.slice("/_fichier?chemin=".length));
   const found = SERVED.has(path);
-  return { ok: found, status: found ? 200 : 404, headers: new Headers(), blob: async () => new window.Blob([SERVED.get(path)]) };
+  return { ok: found, status: found ? 200 : 404, blob: async () => new window.Blob([SERVED.get(path)]) };
 };
 const navigations = [];
 location.assign = (where) => navigations.push(String(where));
