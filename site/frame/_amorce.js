@@ -402,7 +402,9 @@ function takePending() {
     // Damaged or no storage: nothing was carried.
   }
   if (!pending || typeof pending.where !== "string" || !Array.isArray(pending.paths)) return null;
-  return withoutSlash(location.pathname) === withoutSlash(pending.where) ? pending : null;
+  if (withoutSlash(location.pathname) !== withoutSlash(pending.where)) return null;
+  const paths = pending.paths.filter((path) => typeof path === "string");
+  return typeof pending.unknown === "string" ? { paths, unknown: pending.unknown } : { paths };
 }
 
 // Openings run one after the other (a second launch while the question is asked waits).
