@@ -9,7 +9,11 @@ std::string openingsModule(const Catalogue& catalogue) {
   for (size_t lang = 0; lang < kLanguageCount; ++lang) {
     const std::string prefix = kLanguages[lang].prefix;
     nlohmann::ordered_json paths = nlohmann::ordered_json::object();
-    for (const char* key : kOpeningTargets) paths[key] = prefix + "/" + catalogue.tool(key).slug[lang];
+    for (const char* key : kOpeningTargets) {
+      if (auto tool = catalogue.tools.find(key); tool != catalogue.tools.end()) {
+        paths[key] = prefix + "/" + tool->second.slug[lang];
+      }
+    }
     paths["tous-les-outils"] = prefix + "/tous-les-outils";
     byLocale[kLanguages[lang].code] = std::move(paths);
   }

@@ -13,7 +13,8 @@ inline constexpr const char* kOpeningTargets[] = {"fusionner-pdf", "convertir-im
                                                   "traitement-de-texte", "visualiseur-3d"};
 
 // A module exporting OUVERTURES = { <locale>: { <key>: <path>, "tous-les-outils": <path> } }.
-// Throws std::out_of_range when a target is not in the catalogue.
+// A target the catalogue lacks is left out (the page bootstrap then does not
+// navigate for that kind of file).
 std::string openingsModule(const Catalogue& catalogue);
 
 }  // namespace orvane::site
