@@ -1,5 +1,6 @@
 #include "shell_app.h"
 
+#include <gio/gunixinputstream.h>
 #include <glib-unix.h>
 #include <glib/gstdio.h>
 #include <gtk/gtk.h>
@@ -76,6 +77,7 @@ struct Shell {
   WebKitWebView* view = nullptr;
   WebKitNetworkSession* session = nullptr;
   int status = 0;
+  ForwardedFiles forwarded;  // the only files the pages may read back
   // Self-test progress.
   std::vector<std::string> pages;
   size_t pageIndex = 0;
@@ -89,24 +91,39 @@ bool isAppOrigin(std::string_view uri) {
   return uri.starts_with(kAppOrigin) && (uri.size() == kAppOrigin.size() || uri[kAppOrigin.size()] == '/');
 }
 
+// The addresses of the forwarded files are read by scripts; a page never
+// becomes one (a user's file is no page of the application origin).
+bool isOpenedFilesAddress(std::string_view uri) {
+  std::string_view path = uri.substr(kAppOrigin.size());
+  path = path.substr(0, path.find_first_of("?#"));
+  return path == kOpenedFileAddress || path == kStartUpFilesAddress;
+}
+
 // ---- the application scheme ----------------------------------------------
 
-void respond(WebKitURISchemeRequest* request, char* data, size_t size, const char* type, const std::string& policy,
-             bool page) {
-  GInputStream* stream = g_memory_input_stream_new_from_data(data, static_cast<gssize>(size), free);
-  WebKitURISchemeResponse* response = webkit_uri_scheme_response_new(stream, static_cast<gint64>(size));
-  webkit_uri_scheme_response_set_status(response, 200, "OK");
+// Every answer of the application origin: its status, type, policy and
+// caching headers (the header set replaces everything: the type goes in it too).
+void finish(WebKitURISchemeRequest* request, GInputStream* stream, gint64 size, guint status, const char* type,
+            const std::string& policy, bool noStore) {
+  WebKitURISchemeResponse* response = webkit_uri_scheme_response_new(stream, size);
+  webkit_uri_scheme_response_set_status(response, status, nullptr);
   webkit_uri_scheme_response_set_content_type(response, type);
-  // The header set replaces everything: the type goes in it too.
   SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
   soup_message_headers_append(headers, "Content-Type", type);
+  soup_message_headers_set_content_length(headers, size);
   soup_message_headers_append(headers, "Content-Security-Policy", policy.c_str());
   soup_message_headers_append(headers, "X-Content-Type-Options", "nosniff");
-  if (page) soup_message_headers_append(headers, "Cache-Control", "no-store");
+  if (noStore) soup_message_headers_append(headers, "Cache-Control", "no-store");
   webkit_uri_scheme_response_set_http_headers(response, headers);
   webkit_uri_scheme_request_finish_with_response(request, response);
   g_object_unref(response);
   g_object_unref(stream);
+}
+
+void respond(WebKitURISchemeRequest* request, char* data, size_t size, const char* type, const std::string& policy,
+             bool page) {
+  finish(request, g_memory_input_stream_new_from_data(data, static_cast<gssize>(size), free),
+         static_cast<gint64>(size), 200, type, policy, page);
 }
 
 void respondPage(WebKitURISchemeRequest* request, const Context& context, std::string_view text,
@@ -120,17 +137,64 @@ void respondPage(WebKitURISchemeRequest* request, const Context& context, std::s
   respond(request, data, page.size(), "text/html; charset=utf-8", policy, true);
 }
 
+// ---- the forwarded files, read back by the pages ----------------------------
+
+// The path of `?chemin=…` (form-decoded: "+" is a space), or "" when the
+// query has none or cannot be decoded.
+std::string requestedFile(const char* query) {
+  if (query == nullptr) return {};
+  GHashTable* params = g_uri_parse_params(query, -1, "&", G_URI_PARAMS_WWW_FORM, nullptr);
+  if (params == nullptr) return {};
+  const auto* value = static_cast<const char*>(
+      g_hash_table_lookup(params, std::string(kOpenedFileParameter).c_str()));
+  std::string path = value != nullptr ? value : "";
+  g_hash_table_unref(params);
+  return path;
+}
+
+// Streams a forwarded file (never the whole file in memory); anything else
+// gets an empty answer whose status says why: 403 not served, 404 gone,
+// 500 unreadable.
+void serveOpenedFile(WebKitURISchemeRequest* request, const Shell& shell, const char* query) {
+  OpenedFile file = shell.forwarded.open(requestedFile(query));
+  const std::string& policy = shell.context->basePolicy;
+  if (file.status == OpenedFile::Status::Served) {
+    finish(request, g_unix_input_stream_new(file.fd, TRUE), static_cast<gint64>(file.size), 200,
+           std::string(file.contentType).c_str(), policy, true);
+    return;
+  }
+  const guint status = file.status == OpenedFile::Status::Missing ? 404 : file.status == OpenedFile::Status::Refused ? 403 : 500;
+  finish(request, g_memory_input_stream_new(), 0, status, "text/plain; charset=utf-8", policy, true);
+}
+
+void serveStartUpFiles(WebKitURISchemeRequest* request, Shell& shell) {
+  const std::string json = payloadJson(shell.forwarded.takeStartUp());
+  char* data = static_cast<char*>(malloc(json.size() + 1));
+  memcpy(data, json.data(), json.size());
+  respond(request, data, json.size(), "application/json", shell.context->basePolicy, true);
+}
+
 void onSchemeRequest(WebKitURISchemeRequest* request, gpointer userData) {
-  const Context& context = *static_cast<const Context*>(userData);
+  Shell& shell = *static_cast<Shell*>(userData);
+  const Context& context = *shell.context;
   const StoreTable& store = *context.store;
   GUri* uri = g_uri_parse(webkit_uri_scheme_request_get_uri(request), G_URI_FLAGS_ENCODED, nullptr);
   const bool ours = uri != nullptr && g_strcmp0(g_uri_get_host(uri), "app") == 0;
   std::string path = uri != nullptr ? g_uri_get_path(uri) : "";
+  std::string query = uri != nullptr && g_uri_get_query(uri) != nullptr ? g_uri_get_query(uri) : "";
   if (uri != nullptr) g_uri_unref(uri);
   if (!ours) {
     GError* error = g_error_new_literal(G_IO_ERROR, G_IO_ERROR_NOT_FOUND, "not the application origin");
     webkit_uri_scheme_request_finish_error(request, error);
     g_error_free(error);
+    return;
+  }
+  if (path == kOpenedFileAddress) {
+    serveOpenedFile(request, shell, query.c_str());
+    return;
+  }
+  if (path == kStartUpFilesAddress) {
+    serveStartUpFiles(request, shell);
     return;
   }
   std::optional<std::string> key = resolveKey(path, [&](std::string_view k) { return store.find(k) != nullptr; });
@@ -155,9 +219,11 @@ void onSchemeRequest(WebKitURISchemeRequest* request, gpointer userData) {
 
 // ---- the opened-files event ----------------------------------------------
 
-void forwardOpenedFiles(Shell& shell, const std::vector<std::string>& arguments) {
+void forwardOpenedFiles(Shell& shell, const std::vector<std::string>& arguments, bool atStartUp) {
   std::vector<std::string> kept = keptArguments(arguments);
   if (kept.empty()) return;
+  // The pages may now read these files back (and only these).
+  shell.forwarded.add(kept, atStartUp);
   GVariantBuilder builder;
   g_variant_builder_init(&builder, G_VARIANT_TYPE_VARDICT);
   g_variant_builder_add(&builder, "{sv}", "payload", g_variant_new_string(payloadJson(kept).c_str()));
@@ -197,7 +263,7 @@ gboolean onConnectionData(gint fd, GIOCondition, gpointer data) {
   if (handOver) {
     // The directory that came with it is not used: relative paths are tested
     // against this process's own working directory.
-    forwardOpenedFiles(*connection->shell, handOver->arguments);
+    forwardOpenedFiles(*connection->shell, handOver->arguments, false);
     (void)!write(fd, kHandOverAck.data(), kHandOverAck.size());
   } else {
     g_warning("ignored a malformed hand-over message (%zu bytes)", connection->message.size());
@@ -240,6 +306,10 @@ gboolean onDecidePolicy(WebKitWebView* view, WebKitPolicyDecision* decision, Web
       webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
   const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
   const std::string_view target = uri != nullptr ? uri : "";
+  if (isAppOrigin(target) && isOpenedFilesAddress(target)) {
+    webkit_policy_decision_ignore(decision);
+    return TRUE;
+  }
   if (isAppOrigin(target)) {
     if (type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION) {
       // One window: a new-window request loads in it.
@@ -452,8 +522,7 @@ void onActivate(GtkApplication* application, gpointer data) {
   auto& shell = *static_cast<Shell*>(data);
   if (shell.window != nullptr) return;
   WebKitWebContext* context = webkit_web_context_new();
-  webkit_web_context_register_uri_scheme(context, kScheme, onSchemeRequest, const_cast<Context*>(shell.context),
-                                         nullptr);
+  webkit_web_context_register_uri_scheme(context, kScheme, onSchemeRequest, &shell, nullptr);
   WebKitSecurityManager* security = webkit_web_context_get_security_manager(context);
   webkit_security_manager_register_uri_scheme_as_secure(security, kScheme);
   webkit_security_manager_register_uri_scheme_as_cors_enabled(security, kScheme);
@@ -517,7 +586,7 @@ void onActivate(GtkApplication* application, gpointer data) {
   }
   gtk_window_present(shell.window);
   // The set-up step: the window exists and its page is still loading.
-  if (!shell.options->selfTest) forwardOpenedFiles(shell, shell.options->arguments);
+  if (!shell.options->selfTest) forwardOpenedFiles(shell, shell.options->arguments, true);
 }
 
 }  // namespace

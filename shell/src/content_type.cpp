@@ -1,6 +1,7 @@
 #include "orvane/shell/content_type.h"
 
 #include <array>
+#include <string>
 #include <utility>
 
 namespace orvane::shell {
@@ -14,6 +15,14 @@ std::string_view extensionOf(std::string_view path) {
   std::string_view name = slash == std::string_view::npos ? path : path.substr(slash + 1);
   auto dot = name.rfind('.');
   return dot == std::string_view::npos || dot == 0 ? std::string_view{} : name.substr(dot + 1);
+}
+
+std::string asciiLower(std::string_view s) {
+  std::string out(s);
+  for (char& c : out) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
+  return out;
 }
 
 }  // namespace
@@ -52,6 +61,41 @@ std::string_view contentTypeFor(std::string_view path, std::string_view bytes) {
   for (const auto& [signature, type] : kSignatures) {
     if (startsWith(bytes, signature)) return type;
   }
+  return "application/octet-stream";
+}
+
+std::string_view openedFileType(std::string_view path, std::string_view head) {
+  static constexpr std::array<std::pair<std::string_view, std::string_view>, 19> kKinds{{
+      {"pdf", "application/pdf"},
+      {"png", "image/png"},
+      {"jpg", "image/jpeg"},
+      {"jpeg", "image/jpeg"},
+      {"webp", "image/webp"},
+      {"gif", "image/gif"},
+      {"bmp", "image/bmp"},
+      {"avif", "image/avif"},
+      {"heic", "image/heic"},
+      {"heif", "image/heif"},
+      {"xlsx", "application/vnd.openxmlformats-officedocument.spreadsheetml.sheet"},
+      {"docx", "application/vnd.openxmlformats-officedocument.wordprocessingml.document"},
+      {"pptx", "application/vnd.openxmlformats-officedocument.presentationml.presentation"},
+      {"csv", "text/csv"},
+      {"txt", "text/plain"},
+      {"json", "application/json"},
+      {"stl", "model/stl"},
+      {"obj", "model/obj"},
+      {"zip", "application/zip"},
+  }};
+  const std::string ext = asciiLower(extensionOf(path));
+  for (const auto& [e, type] : kKinds) {
+    if (ext == e) return type;
+  }
+  if (startsWith(head, "%PDF-")) return "application/pdf";
+  if (startsWith(head, "\x89PNG\r\n\x1A\n")) return "image/png";
+  if (startsWith(head, "\xFF\xD8\xFF")) return "image/jpeg";
+  if (startsWith(head, "GIF8")) return "image/gif";
+  if (head.size() >= 12 && startsWith(head, "RIFF") && head.substr(8, 4) == "WEBP") return "image/webp";
+  if (startsWith(head, "PK\x03\x04")) return "application/zip";
   return "application/octet-stream";
 }
 

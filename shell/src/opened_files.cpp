@@ -1,8 +1,15 @@
 #include "orvane/shell/opened_files.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <cstdio>
+#include <utility>
+
+#include "orvane/shell/content_type.h"
 
 namespace orvane::shell {
 
@@ -68,6 +75,48 @@ std::string payloadJson(const std::vector<std::string>& paths) {
     out += '"';
   }
   return out + "]";
+}
+
+void ForwardedFiles::add(const std::vector<std::string>& kept, bool atStartUp) {
+  for (const std::string& path : kept) {
+    // Forwarded again: it becomes the newest.
+    if (auto it = std::find(paths_.begin(), paths_.end(), path); it != paths_.end()) paths_.erase(it);
+    paths_.push_back(path);
+    if (paths_.size() > kMaxPaths) paths_.pop_front();
+  }
+  if (atStartUp) startUp_ = kept;
+}
+
+std::vector<std::string> ForwardedFiles::takeStartUp() { return std::exchange(startUp_, {}); }
+
+OpenedFile ForwardedFiles::open(std::string_view path) const {
+  OpenedFile result;
+  if (path.empty() || std::find(paths_.begin(), paths_.end(), path) == paths_.end()) return result;
+  // Non-blocking, so that a pipe put in the file's place cannot hold the
+  // shell; the type is checked on what was opened, not on the name again.
+  const std::string name(path);
+  int fd = ::open(name.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+  if (fd < 0) {
+    result.status = errno == ENOENT || errno == ENOTDIR ? OpenedFile::Status::Missing : OpenedFile::Status::Unreadable;
+    return result;
+  }
+  struct stat info {};
+  if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+    ::close(fd);
+    return result;  // a directory or a special file: refused
+  }
+  char head[16];
+  ssize_t n = ::pread(fd, head, sizeof head, 0);
+  if (n < 0 || ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0) {
+    ::close(fd);
+    result.status = OpenedFile::Status::Unreadable;
+    return result;
+  }
+  result.status = OpenedFile::Status::Served;
+  result.fd = fd;
+  result.size = static_cast<uint64_t>(info.st_size);
+  result.contentType = openedFileType(path, std::string_view(head, static_cast<size_t>(n)));
+  return result;
 }
 
 }  // namespace orvane::shell

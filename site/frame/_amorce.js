@@ -1,9 +1,10 @@
 // _amorce: the page bootstrap, the one script every page runs (the same file
 // for the six languages: it reads the language from the page). It registers
 // the offline cache, wires the search palette and the home filter, wires the
-// home family ordering where the page has the family grid, and turns the
+// home family ordering where the page has the family grid, turns the
 // workbench mode links into in-page switches between tool modules, so that a
-// loaded file, the settings and the results survive a change of mode.
+// loaded file, the settings and the results survive a change of mode, and, in
+// the desktop shell, takes the files opened from the desktop to their tool.
 
 const doc = document;
 const html = doc.documentElement;
@@ -184,6 +185,246 @@ function onHistory() {
   location.reload();
 }
 
+// ---- 5. files opened from the desktop ------------------------------------------
+//
+// The shell sends the paths as the opened-files event and serves each
+// forwarded path, and only those, at /_fichier?chemin=<path>; the paths it was
+// started with are answered once at /_fichiers-ouverts (its start-up event goes
+// out before any page can listen). The first path with a tool picks the tool;
+// the paths of the same kind go along; a page whose live picker accepts them
+// takes them in place, otherwise the page goes to the tool, carrying the paths
+// in the session's storage, and the tool's page fetches them into its family's
+// file history and its picker.
+
+const OPENED_EVENT = "orvane://fichiers-ouverts";
+const PENDING_KEY = "orvane:fichiers-ouverts";
+const ALL_TOOLS = "tous-les-outils";
+
+// Target tool (catalogue key) → the extensions it opens and their types.
+const KINDS = {
+  "fusionner-pdf": { pdf: "application/pdf" },
+  "convertir-image": {
+    png: "image/png", jpg: "image/jpeg", jpeg: "image/jpeg", webp: "image/webp", gif: "image/gif",
+    bmp: "image/bmp", avif: "image/avif", heic: "image/heic", heif: "image/heif",
+  },
+  "tableur-en-ligne": { xlsx: "application/vnd.openxmlformats-officedocument.spreadsheetml.sheet", csv: "text/csv" },
+  "traitement-de-texte": { docx: "application/vnd.openxmlformats-officedocument.wordprocessingml.document" },
+  "visualiseur-3d": { stl: "model/stl", obj: "model/obj", ply: "" },
+};
+
+const OPENED_TEXTS = {
+  fr: {
+    question: "Ce fichier s'ouvre dans un autre outil. Quitter cette page ? Le fichier chargé et ce que vous avez saisi ici seront perdus.",
+    leave: "Quitter la page", stay: "Rester ici",
+    noTool: "Aucun outil n'ouvre ce type de fichier ({name}) : choisissez parmi tous les outils ci-dessous.",
+    unreadable: "Le fichier « {name} » n'a pas pu être ouvert : il a été déplacé ou supprimé, ou il n'est pas lisible.",
+  },
+  en: {
+    question: "This file opens in another tool. Leave this page? The loaded file and what you typed here will be lost.",
+    leave: "Leave the page", stay: "Stay here",
+    noTool: "No tool opens this type of file ({name}): choose from all the tools below.",
+    unreadable: "The file “{name}” could not be opened: it was moved or deleted, or it cannot be read.",
+  },
+  es: {
+    question: "Este archivo se abre en otra herramienta. ¿Salir de esta página? Se perderán el archivo cargado y lo que ha escrito aquí.",
+    leave: "Salir de la página", stay: "Quedarse aquí",
+    noTool: "Ninguna herramienta abre este tipo de archivo ({name}): elija entre todas las herramientas de abajo.",
+    unreadable: "No se ha podido abrir el archivo «{name}»: se ha movido o eliminado, o no se puede leer.",
+  },
+  pt: {
+    question: "Este ficheiro abre-se noutra ferramenta. Sair desta página? O ficheiro carregado e o que escreveu aqui serão perdidos.",
+    leave: "Sair da página", stay: "Ficar aqui",
+    noTool: "Nenhuma ferramenta abre este tipo de ficheiro ({name}): escolha entre todas as ferramentas abaixo.",
+    unreadable: "Não foi possível abrir o ficheiro «{name}»: foi movido ou eliminado, ou não pode ser lido.",
+  },
+  de: {
+    question: "Diese Datei öffnet sich in einem anderen Werkzeug. Diese Seite verlassen? Die geladene Datei und Ihre Eingaben hier gehen verloren.",
+    leave: "Seite verlassen", stay: "Hier bleiben",
+    noTool: "Kein Werkzeug öffnet diesen Dateityp ({name}): Wählen Sie unten aus allen Werkzeugen.",
+    unreadable: "Die Datei „{name}“ konnte nicht geöffnet werden: Sie wurde verschoben oder gelöscht oder ist nicht lesbar.",
+  },
+  ar: {
+    question: "يُفتح هذا الملف في أداة أخرى. هل تريد مغادرة هذه الصفحة؟ سيضيع الملف المحمَّل وما كتبته هنا.",
+    leave: "مغادرة الصفحة", stay: "البقاء هنا",
+    noTool: "لا توجد أداة تفتح هذا النوع من الملفات ({name}): اختر من بين جميع الأدوات أدناه.",
+    unreadable: "تعذّر فتح الملف «{name}»: نُقل أو حُذف، أو لا يمكن قراءته.",
+  },
+};
+
+function openedText(key, name = "") {
+  const table = OPENED_TEXTS[LOCALE] ?? OPENED_TEXTS.fr;
+  return table[key].replace("{name}", name);
+}
+
+/** The last segment of a path as given ("/a/b.pdf", "C:\\a\\b.pdf" → "b.pdf"). */
+export function fileName(path) {
+  return String(path).split(/[\\/]/).pop();
+}
+
+function extensionOf(path) {
+  const name = fileName(path);
+  const dot = name.lastIndexOf(".");
+  return dot > 0 ? name.slice(dot + 1).toLowerCase() : "";
+}
+
+function kindOf(path) {
+  const extension = extensionOf(path);
+  for (const [target, types] of Object.entries(KINDS)) {
+    if (Object.hasOwn(types, extension)) return { target, type: types[extension] };
+  }
+  return null;
+}
+
+/**
+ * Where opened paths go: the tool of the first path that has one, with the
+ * paths of that kind; the list of all tools, naming the first file, when none has.
+ */
+export function routeFor(paths) {
+  const first = paths.find((path) => kindOf(path) !== null);
+  if (first === undefined) return { target: ALL_TOOLS, paths: [], unknown: fileName(paths[0]) };
+  const { target } = kindOf(first);
+  return { target, paths: paths.filter((path) => kindOf(path)?.target === target) };
+}
+
+// A stand-in with the name and type the fetched file will have, to ask the
+// pickers before fetching.
+const standIn = (path) => ({ name: fileName(path), type: kindOf(path)?.type ?? "" });
+
+let kitModule = null;
+const kit = () => (kitModule ??= import(address("/tools/_ui")));
+
+let targets = null;
+async function pathOf(target) {
+  targets ??= import(address("/tools/_ouvertures")).then((module) => module.OUVERTURES);
+  const byLocale = await targets;
+  return (byLocale[LOCALE] ?? byLocale.fr)[target];
+}
+
+const withoutSlash = (path) => (path.length > 1 && path.endsWith("/") ? path.slice(0, -1) : path);
+
+// Typed data: any input in the tool host (files are counted by the kit).
+let typed = false;
+
+function showNotice(text, isError) {
+  let box = doc.getElementById("opened-files-notice");
+  if (!box) {
+    box = doc.createElement("div");
+    box.id = "opened-files-notice";
+    box.setAttribute("role", "alert");
+    const host = doc.getElementById("tool");
+    if (host) host.before(box);
+    else (doc.querySelector("main") ?? doc.body).prepend(box);
+  }
+  const paragraph = doc.createElement("p");
+  if (isError) paragraph.className = "err";
+  paragraph.textContent = text;
+  box.append(paragraph);
+}
+
+/** Asks, in the page's language, whether to leave the page; resolves true for "leave". */
+function askToLeave() {
+  return new Promise((resolve) => {
+    const dialog = doc.createElement("dialog");
+    dialog.id = "opened-files-leave";
+    const question = doc.createElement("p");
+    question.textContent = openedText("question");
+    const choices = doc.createElement("div");
+    for (const [choice, label] of [["leave", openedText("leave")], ["stay", openedText("stay")]]) {
+      const button = doc.createElement("button");
+      button.type = "button";
+      button.value = choice;
+      button.textContent = label;
+      if (choice === "stay") button.autofocus = true; // the safe choice by default
+      button.addEventListener("click", () => dialog.close(choice));
+      choices.append(button);
+    }
+    dialog.append(question, choices);
+    dialog.addEventListener("close", () => {
+      dialog.remove();
+      resolve(dialog.returnValue === "leave");
+    });
+    doc.body.append(dialog);
+    dialog.showModal();
+  });
+}
+
+// Fetches the paths from the shell; each one that fails gets its message.
+async function fetchFiles(paths) {
+  const files = [];
+  for (const path of paths) {
+    try {
+      const response = await fetch("/_fichier?chemin=" + encodeURIComponent(path), { cache: "no-store" });
+      if (!response.ok) throw new Error(String(response.status));
+      files.push(new File([await response.blob()], fileName(path), { type: standIn(path).type }));
+    } catch {
+      showNotice(openedText("unreadable", fileName(path)), true);
+    }
+  }
+  return files;
+}
+
+async function deliver(paths) {
+  const files = await fetchFiles(paths);
+  if (files.length > 0) (await kit()).offerFiles(files);
+}
+
+async function arrive(route) {
+  doc.getElementById("opened-files-notice")?.remove();
+  if (route.unknown !== undefined) showNotice(openedText("noTool", route.unknown), false);
+  else await deliver(route.paths);
+}
+
+async function openFiles(paths) {
+  if (!Array.isArray(paths)) return;
+  paths = paths.filter((path) => typeof path === "string" && path !== "");
+  if (paths.length === 0) return;
+  const route = routeFor(paths);
+  const ui = await kit();
+  const where = await pathOf(route.target);
+  const here = withoutSlash(location.pathname) === withoutSlash(where ?? "");
+  if (here || (route.unknown === undefined && ui.pickerTakes(route.paths.map(standIn)))) {
+    await arrive(route);
+    return;
+  }
+  if (!where) return;
+  if ((typed || ui.pageHoldsFiles()) && !(await askToLeave())) return;
+  window.sessionStorage.setItem(PENDING_KEY, JSON.stringify({ ...route, where }));
+  location.assign(where);
+}
+
+// What a navigation carried here, if it was meant for this page.
+function takePending() {
+  let pending = null;
+  try {
+    pending = JSON.parse(window.sessionStorage.getItem(PENDING_KEY) ?? "null");
+    window.sessionStorage.removeItem(PENDING_KEY);
+  } catch {
+    // Damaged or no storage: nothing was carried.
+  }
+  if (!pending || typeof pending.where !== "string" || !Array.isArray(pending.paths)) return null;
+  if (withoutSlash(location.pathname) !== withoutSlash(pending.where)) return null;
+  const paths = pending.paths.filter((path) => typeof path === "string");
+  return typeof pending.unknown === "string" ? { paths, unknown: pending.unknown } : { paths };
+}
+
+// Openings run one after the other (a second launch while the question is asked waits).
+let openings = Promise.resolve();
+const queueOpening = (work) => (openings = openings.then(work).catch((error) => console.warn("opening files failed", error)));
+
+function wireOpenedFiles() {
+  if (!IN_SHELL) return; // the web deployment has no shell and no event
+  doc.addEventListener("input", (event) => {
+    if (event.target instanceof Element && event.target.closest("#tool")) typed = true;
+  }, true);
+  window.addEventListener(OPENED_EVENT, (event) => queueOpening(() => openFiles(event.detail)));
+  const pending = takePending();
+  if (pending) queueOpening(() => arrive(pending));
+  queueOpening(async () => {
+    const response = await fetch("/_fichiers-ouverts", { cache: "no-store" });
+    if (response.ok) await openFiles(await response.json());
+  });
+}
+
 // ---- start-up -------------------------------------------------------------------
 
 registerServiceWorker();
@@ -192,3 +433,4 @@ wireOrdering();
 doc.addEventListener("click", onClick);
 doc.addEventListener("auxclick", onAuxClick);
 window.addEventListener("popstate", onHistory);
+wireOpenedFiles();

@@ -546,10 +546,53 @@ function statusText(files) {
   return files.length + " " + t("filesSelected");
 }
 
+// The live pickers of the page, whichever kit instance built them: files
+// opened from the desktop reach them through offerFiles. Zones are held
+// weakly; a picker is live while its zone is in the document.
+const PICKERS = (globalThis.ORVANE_FILE_PICKERS ??= { zones: new Set(), byZone: new WeakMap() });
+
+function livePickers() {
+  const live = [];
+  for (const ref of PICKERS.zones) {
+    const zone = ref.deref();
+    if (zone === undefined) PICKERS.zones.delete(ref);
+    else if (zone.isConnected) live.push(PICKERS.byZone.get(zone));
+  }
+  return live;
+}
+
+const takesOne = (picker, files) => files.some((file) => acceptsFile(picker.accept, file));
+
+/** Whether a live picker of the page accepts one of the files (only their name and type are read). */
+export function pickerTakes(files) {
+  return livePickers().some((picker) => takesOne(picker, files));
+}
+
+/**
+ * Files from outside the page (opened from the desktop): they go first in the
+ * family's history, as a choice would, and to the first live picker that
+ * accepts one of them, which takes them as it restores a selection. Without
+ * one, the picker built next restores them. Returns whether a live picker took them.
+ */
+export function offerFiles(files) {
+  if (files.length === 0) return false;
+  remember(files);
+  const picker = livePickers().find((candidate) => takesOne(candidate, files));
+  if (picker === undefined) return false;
+  picker.give(files);
+  return true;
+}
+
+/** Whether a picker of the page has received files (the page holds a loaded file). */
+export function pageHoldsFiles() {
+  return [...workbenchFiles().values()].some((selections) => selections.length > 0);
+}
+
 /**
  * The drop zone: a hidden file input, a button that opens it and a status
  * line. `onFiles` receives every file of a choice or a drop; a picker restores
- * the newest selection of the page's family holding a file it accepts.
+ * the newest selection of the page's family holding a file it accepts, and
+ * takes the files opened from the desktop that it accepts (offerFiles).
  */
 export function filePicker(accept, onFiles, multiple = false, capture) {
   const input = el("input", {
@@ -572,6 +615,16 @@ export function filePicker(accept, onFiles, multiple = false, capture) {
     if (files.length > 0) remember(files);
     status.textContent = statusText(files);
     if (files.length > 0) onFiles(files);
+  };
+  // A selection from the history or the desktop: the files it accepts (the
+  // first only for a single picker).
+  const accepted = (selection) => {
+    const files = selection.filter((file) => acceptsFile(accept, file));
+    return multiple ? files : files.slice(0, 1);
+  };
+  const give = (files) => {
+    status.textContent = statusText(files);
+    onFiles(files);
   };
 
   input.addEventListener("change", () => {
@@ -599,15 +652,14 @@ export function filePicker(accept, onFiles, multiple = false, capture) {
     take(event.dataTransfer?.files);
   });
 
+  PICKERS.zones.add(new WeakRef(zone));
+  PICKERS.byZone.set(zone, { accept, give: (selection) => give(accepted(selection)) });
+
   // Restoring: the newest selection of the family holding an accepted file.
   for (const selection of workbenchFiles().get(historyKey()) ?? []) {
-    const accepted = selection.filter((file) => acceptsFile(accept, file));
-    if (accepted.length === 0) continue;
-    const files = multiple ? accepted : accepted.slice(0, 1);
-    queueMicrotask(() => {
-      status.textContent = statusText(files);
-      onFiles(files);
-    });
+    const files = accepted(selection);
+    if (files.length === 0) continue;
+    queueMicrotask(() => give(files));
     break;
   }
   return zone;

@@ -22,8 +22,11 @@ test("start-up files reach no late listener; a second launch hands over exactly 
   const shell = await openShell(user, ["a.pdf"]);
   try {
     const { session } = shell;
-    // The start-up event went out while the home page was loading: its
-    // listener, registered by a module, never saw it.
+    // The start-up event went out while the home page was loading: no
+    // listener, registered by a module, saw it. (The home page's bootstrap
+    // took a.pdf from the shell's start-up list and went to the PDF tool
+    // stand-in, whose module records the events as the home page's does;
+    // the PDFs below reach its picker in place.)
     await sleep(1000);
     assert.deepEqual(await events(session), []);
     const windowsBefore = windowsNamed("Orvane").length;

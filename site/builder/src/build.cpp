@@ -5,6 +5,7 @@
 #include <set>
 
 #include "orvane/site/catalogue.h"
+#include "orvane/site/openings.h"
 #include "orvane/site/outputs.h"
 #include "orvane/site/pages.h"
 #include "orvane/site/stage.h"
@@ -113,6 +114,7 @@ BuildReport buildSite(const BuildOptions& options) {
     }
   }
   assets["manifest.webmanifest"] = manifest();
+  assets["tools/_ouvertures"] = openingsModule(catalogue);
 
   // One version for every script, from the content of all of them.
   const std::string version = assetVersion(assets);
