@@ -1,6 +1,8 @@
-// The writer, the importer of objects from parsed documents, and the
-// assembly of imported pages into a new file with its document structure
-// (bookmarks, catalogue keys) and the report of what was kept.
+// The writing side of the engine: the writer (writer.cpp), the importer of
+// objects from parsed documents (importer.cpp), the assembly of imported pages
+// into a new file with its document structure (assembly.cpp, with
+// destinations.cpp and outline.cpp), splitting (split.cpp), the report of what
+// was kept (report.cpp), overlays (overlay.cpp) and standard fonts (fonts.cpp).
 #pragma once
 
 #include <set>
