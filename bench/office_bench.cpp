@@ -29,6 +29,7 @@ double seconds(Clock::time_point since) { return std::chrono::duration<double>(C
 // Ten columns: numbers, texts (a tenth of them repeated), dates, booleans.
 office::WriteBook book(size_t cells) {
   office::WriteBook b;
+  b.created = "2026-07-01T00:00:00Z";  // fixed: the same workbook in every run
   office::WriteSheet s;
   s.name = "Données";
   s.cells.reserve(cells);

@@ -28,6 +28,18 @@ namespace {
 
 const fs::path kDir = fs::path("bench") / "pdf";
 
+// The time and identifier of every file written here: fixed, so that each
+// run writes the same bytes.
+constexpr int64_t kNow = 1782864000;  // 2026-07-01T00:00:00Z
+const std::string kId = "0123456789abcdef0123456789abcdef";
+
+BuildOpts stamped() {
+  BuildOpts opts;
+  opts.now = kNow;
+  opts.id = kId;
+  return opts;
+}
+
 Bytes readFile(const fs::path& p) {
   std::ifstream f(p, std::ios::binary);
   return Bytes(std::istreambuf_iterator<char>(f), {});
@@ -44,7 +56,7 @@ Bytes textPages(int n) {
       p.text(40, 40 + 20 * l, "Page " + std::to_string(i + 1) + ", ligne " + std::to_string(l + 1) + " : du texte.");
     pages.push_back(std::move(p));
   }
-  return buildPdf(pages);
+  return buildPdf(pages, stamped());
 }
 
 void sh(const std::string& command) {
@@ -98,7 +110,7 @@ void merge(benchmark::State& state, bool qpdf) {
         for (size_t p = 0; p < docs.back()->pages().size(); ++p) entries.push_back({docs.back().get(), p, std::nullopt});
       }
       OpenBuild ob = openBuild(entries);
-      writeFile(out, assemble(*ob.builder, ob.refs));
+      writeFile(out, assemble(*ob.builder, ob.refs, {}, kId));
     }
   });
 }
@@ -114,7 +126,7 @@ void split(benchmark::State& state, bool qpdf) {
       auto doc = PdfDoc::load(readFile(f));
       std::vector<std::vector<size_t>> onePerPage;
       for (size_t p = 0; p < doc->pages().size(); ++p) onePerPage.push_back({p});
-      std::vector<SplitFile> files = split(*doc, onePerPage);
+      std::vector<SplitFile> files = split(*doc, onePerPage, {}, std::vector(onePerPage.size(), kId));
       for (size_t p = 0; p < files.size(); ++p) writeFile(dir / ("page-" + std::to_string(p + 1) + ".pdf"), files[p].bytes);
     }
   });
@@ -125,7 +137,8 @@ void splitUnwritten(benchmark::State& state) {
   auto doc = PdfDoc::load(readFile(kDir / "p1000.pdf"));
   std::vector<std::vector<size_t>> onePerPage;
   for (size_t p = 0; p < doc->pages().size(); ++p) onePerPage.push_back({p});
-  timed(state, [&] { benchmark::DoNotOptimize(split(*doc, onePerPage).size()); });
+  const std::vector ids(onePerPage.size(), kId);
+  timed(state, [&] { benchmark::DoNotOptimize(split(*doc, onePerPage, {}, ids).size()); });
 }
 
 void composeTable(benchmark::State& state) {
@@ -138,7 +151,7 @@ void composeTable(benchmark::State& state) {
                         std::to_string(i * 7 % 1000) + ",00 €"});
     t.newPage = [] { return Page(); };
     drawTable(pages, t);
-    Bytes out = buildPdf(pages);
+    Bytes out = buildPdf(pages, stamped());
     state.counters["pages"] = static_cast<double>(pages.size());
     benchmark::DoNotOptimize(out.data());
   });
@@ -151,7 +164,7 @@ double peakOfIntactCopy(const fs::path& file) {
   std::vector<BuildEntry> entries;
   for (size_t p = 0; p < doc->pages().size(); ++p) entries.push_back({doc.get(), p, std::nullopt});
   OpenBuild ob = openBuild(entries);
-  Bytes out = assemble(*ob.builder, ob.refs);
+  Bytes out = assemble(*ob.builder, ob.refs, {}, kId);
   benchmark::DoNotOptimize(out.data());
   rusage usage{};
   getrusage(RUSAGE_SELF, &usage);

@@ -8,7 +8,7 @@ namespace orvane::pdf {
 std::vector<SplitFile> split(PdfDoc& doc, const std::vector<std::vector<size_t>>& groups,
                              const std::vector<std::pair<std::string, std::string>>& info,
                              const std::vector<std::string>& ids) {
-  if (!ids.empty() && ids.size() != groups.size()) throw std::invalid_argument("one identifier per file");
+  if (ids.size() != groups.size()) throw std::invalid_argument("one identifier per file");
   std::vector<SplitFile> files;
   files.reserve(groups.size());
   for (size_t g = 0; g < groups.size(); ++g) {
@@ -19,7 +19,7 @@ std::vector<SplitFile> split(PdfDoc& doc, const std::vector<std::vector<size_t>>
       entries.push_back({&doc, page, std::nullopt});
     }
     OpenBuild ob = openBuild(entries);
-    Bytes bytes = assemble(*ob.builder, ob.refs, info, ids.empty() ? std::string() : ids[g]);
+    Bytes bytes = assemble(*ob.builder, ob.refs, info, ids[g]);
     files.push_back({std::move(bytes), std::move(ob.builder->report)});
   }
   return files;

@@ -1,5 +1,6 @@
 // The writer: numbered objects, then the file with its cross-reference table and trailer.
-#include <random>
+#include <cstdio>
+#include <stdexcept>
 
 #include "orvane/pdf/builder.h"
 
@@ -38,10 +39,11 @@ Value PdfBuilder::deref(const Value& v) const {
   return cur;
 }
 
-Bytes PdfBuilder::build(Ref root, std::optional<Ref> info, const std::string& givenId) const {
+Bytes PdfBuilder::build(Ref root, std::optional<Ref> info, const std::string& id) const {
+  if (id.size() != 32 || id.find_first_not_of("0123456789abcdef") != std::string::npos)
+    throw std::invalid_argument("the file identifier must be 32 lowercase hex digits");
   std::string out = "%PDF-1.7\n\x25\xE2\xE3\xCF\xD3\n";
   std::vector<int64_t> offsets(slots_.size(), -1);
-  std::string head;
   for (size_t n = 1; n < slots_.size(); ++n) {
     if (!slots_[n]) continue;
     offsets[n] = static_cast<int64_t>(out.size());
@@ -75,22 +77,52 @@ Bytes PdfBuilder::build(Ref root, std::optional<Ref> info, const std::string& gi
       out.append(row, 20);
     }
   }
-  std::string id = givenId;
-  if (!id.empty() && (id.size() != 32 || id.find_first_not_of("0123456789abcdef") != std::string::npos))
-    throw std::invalid_argument("document identifier must be 32 lowercase hex digits");
-  if (id.empty()) {
-    std::random_device rd;
-    static const char* hex = "0123456789abcdef";
-    for (int i = 0; i < 16; ++i) {
-      unsigned byte = rd() & 0xFF;
-      id += hex[byte >> 4];
-      id += hex[byte & 15];
-    }
-  }
   out += "trailer\n<< /Size " + std::to_string(slots_.size()) + " /Root " + std::to_string(root.num) + " 0 R";
   if (info) out += " /Info " + std::to_string(info->num) + " 0 R";
   out += " /ID [<" + id + "> <" + id + ">] >>\nstartxref\n" + std::to_string(xrefAt) + "\n%%EOF\n";
   return Bytes(out.begin(), out.end());
+}
+
+namespace {
+
+struct CivilTime {
+  int64_t year;
+  int month, day, hour, minute, second;
+};
+
+// The UTC calendar date and time of `time` (days to a civil date as in the
+// proleptic Gregorian calendar, by 400-year eras).
+CivilTime civilOf(int64_t time) {
+  int64_t days = time / 86400, rest = time % 86400;
+  if (rest < 0) rest += 86400, --days;
+  days += 719468;  // from 0000-03-01
+  int64_t era = (days >= 0 ? days : days - 146096) / 146097;
+  int64_t dayOfEra = days - era * 146097;
+  int64_t yearOfEra = (dayOfEra - dayOfEra / 1460 + dayOfEra / 36524 - dayOfEra / 146096) / 365;
+  int64_t dayOfYear = dayOfEra - (365 * yearOfEra + yearOfEra / 4 - yearOfEra / 100);
+  int64_t monthFromMarch = (5 * dayOfYear + 2) / 153;
+  int day = static_cast<int>(dayOfYear - (153 * monthFromMarch + 2) / 5 + 1);
+  int month = static_cast<int>(monthFromMarch < 10 ? monthFromMarch + 3 : monthFromMarch - 9);
+  int64_t year = yearOfEra + era * 400 + (month <= 2);
+  return {year, month, day, static_cast<int>(rest / 3600), static_cast<int>(rest / 60 % 60), static_cast<int>(rest % 60)};
+}
+
+}  // namespace
+
+std::string pdfDate(int64_t time) {
+  CivilTime t = civilOf(time);
+  char text[64];
+  std::snprintf(text, sizeof text, "D:%04lld%02d%02d%02d%02d%02dZ", static_cast<long long>(t.year), t.month, t.day,
+                t.hour, t.minute, t.second);
+  return text;
+}
+
+std::string xmpDate(int64_t time) {
+  CivilTime t = civilOf(time);
+  char text[64];
+  std::snprintf(text, sizeof text, "%04lld-%02d-%02dT%02d:%02d:%02d.000Z", static_cast<long long>(t.year), t.month,
+                t.day, t.hour, t.minute, t.second);
+  return text;
 }
 
 }  // namespace orvane::pdf

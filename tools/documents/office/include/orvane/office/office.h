@@ -147,7 +147,7 @@ struct WriteBook {
   // Formula cells that carry a value (computed at save time) write it beside
   // the formula; otherwise formulas are written without cached values.
   bool cachedValues = false;
-  std::string created;  // W3CDTF "YYYY-MM-DDTHH:MM:SSZ"; empty = now
+  std::string created;  // required: W3CDTF "YYYY-MM-DDTHH:MM:SSZ", the caller's clock (the engine reads none)
   Labels labels;        // defaultSheet
 };
 
@@ -204,7 +204,7 @@ struct WriteDoc {
   std::string title;
   std::vector<Block> blocks;
   std::string lang = "fr-FR";
-  std::string created;
+  std::string created;  // required, as WriteBook's
 };
 Bytes writeDocx(const WriteDoc& doc);
 
@@ -223,7 +223,7 @@ struct Deck {
   std::string title;
   std::vector<Slide> slides;
   std::string lang = "fr-FR";
-  std::string created;
+  std::string created;  // required, as WriteBook's
   Labels labels;  // defaultSlide, blankLayout, textBoxName
 };
 Bytes writePptx(const Deck& deck);
