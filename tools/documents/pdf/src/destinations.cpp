@@ -12,7 +12,7 @@ std::string keyText(const Value& v) {
 
 Value lookupNameTree(PdfDoc& doc, const Value& node, const std::string& key, int depth,
                      std::unordered_set<uint32_t>& seen) {
-  if (depth > 32) return {};
+  if (depth > kMaxNameTreeDepth) return {};
   if (node.isRef() && !seen.insert(node.ref().num).second) return {};
   Value n = doc.resolve(node);
   if (!n.isDict()) return {};

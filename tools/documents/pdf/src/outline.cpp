@@ -11,7 +11,7 @@ namespace {
 void readOutline(PdfDoc& doc, const Value& first, int depth, std::unordered_set<uint32_t>& seen,
                  std::vector<Bookmark>& out, int& count) {
   Value cur = first;
-  for (int sib = 0; sib < 5000 && !doc.resolve(cur).isNull(); ++sib) {
+  for (int sib = 0; sib < kMaxBookmarkSiblings && !doc.resolve(cur).isNull(); ++sib) {
     if (cur.isRef() && !seen.insert(cur.ref().num).second) break;
     Value n = doc.resolve(cur);
     if (!n.isDict()) break;
@@ -26,7 +26,7 @@ void readOutline(PdfDoc& doc, const Value& first, int depth, std::unordered_set<
     bm.color = doc.resolve(d.get("C"));
     bm.style = doc.resolve(d.get("F"));
     ++count;
-    if (depth < 16) readOutline(doc, d.get("First"), depth + 1, seen, bm.kids, count);
+    if (depth < kMaxBookmarkDepth) readOutline(doc, d.get("First"), depth + 1, seen, bm.kids, count);
     out.push_back(std::move(bm));
     cur = d.get("Next");
   }
