@@ -18,6 +18,7 @@
 #include <fstream>
 #include <iterator>
 
+#include "orvane/common/sha256.h"
 #include "orvane/pdf/builder.h"
 #include "orvane/pdf/compose.h"
 
@@ -95,6 +96,18 @@ void loadCount(benchmark::State& state, bool qpdf) {
   });
 }
 
+// The engine's merge of 20 copies of `f`.
+Bytes mergeCopies(const fs::path& f) {
+  std::vector<std::unique_ptr<PdfDoc>> docs;
+  std::vector<BuildEntry> entries;
+  for (int i = 0; i < 20; ++i) {
+    docs.push_back(PdfDoc::load(readFile(f)));
+    for (size_t p = 0; p < docs.back()->pages().size(); ++p) entries.push_back({docs.back().get(), p, std::nullopt});
+  }
+  OpenBuild ob = openBuild(entries);
+  return assemble(*ob.builder, ob.refs, {}, kId);
+}
+
 void merge(benchmark::State& state, bool qpdf) {
   fs::path f = kDir / "p200.pdf", out = kDir / "merged.pdf";
   timed(state, [&] {
@@ -103,14 +116,7 @@ void merge(benchmark::State& state, bool qpdf) {
       for (int i = 0; i < 20; ++i) cmd += " " + f.string();
       sh(cmd + " -- " + out.string());
     } else {
-      std::vector<std::unique_ptr<PdfDoc>> docs;
-      std::vector<BuildEntry> entries;
-      for (int i = 0; i < 20; ++i) {
-        docs.push_back(PdfDoc::load(readFile(f)));
-        for (size_t p = 0; p < docs.back()->pages().size(); ++p) entries.push_back({docs.back().get(), p, std::nullopt});
-      }
-      OpenBuild ob = openBuild(entries);
-      writeFile(out, assemble(*ob.builder, ob.refs, {}, kId));
+      writeFile(out, mergeCopies(f));
     }
   });
 }
@@ -141,20 +147,45 @@ void splitUnwritten(benchmark::State& state) {
   timed(state, [&] { benchmark::DoNotOptimize(split(*doc, onePerPage, {}, ids).size()); });
 }
 
+// The composer's 10,000-row table; `pageCount` gets its number of pages.
+Bytes composedTable(size_t& pageCount) {
+  std::vector<Page> pages(1);
+  TableOpt t;
+  t.columns = {{"Date", 1, "left"}, {"Libellé", 3, "left"}, {"Montant", 1, "right"}};
+  for (int i = 0; i < 10000; ++i)
+    t.rows.push_back({"2026-01-" + std::to_string(i % 28 + 1), "Opération numéro " + std::to_string(i),
+                      std::to_string(i * 7 % 1000) + ",00 €"});
+  t.newPage = [] { return Page(); };
+  drawTable(pages, t);
+  pageCount = pages.size();
+  return buildPdf(pages, stamped());
+}
+
 void composeTable(benchmark::State& state) {
   timed(state, [&] {
-    std::vector<Page> pages(1);
-    TableOpt t;
-    t.columns = {{"Date", 1, "left"}, {"Libellé", 3, "left"}, {"Montant", 1, "right"}};
-    for (int i = 0; i < 10000; ++i)
-      t.rows.push_back({"2026-01-" + std::to_string(i % 28 + 1), "Opération numéro " + std::to_string(i),
-                        std::to_string(i * 7 % 1000) + ",00 €"});
-    t.newPage = [] { return Page(); };
-    drawTable(pages, t);
-    Bytes out = buildPdf(pages, stamped());
-    state.counters["pages"] = static_cast<double>(pages.size());
+    size_t pageCount = 0;
+    Bytes out = composedTable(pageCount);
+    state.counters["pages"] = static_cast<double>(pageCount);
     benchmark::DoNotOptimize(out.data());
   });
+}
+
+// The SHA-256 of what the engine writes for the work above (time and
+// identifier fixed): a change of the output bytes shows from one run to
+// the next. The split's files are digested one after the other.
+void printOutputDigests() {
+  auto hex = [](const Bytes& b) { return orvane::toHex(orvane::sha256(std::string_view(reinterpret_cast<const char*>(b.data()), b.size()))); };
+  std::printf("sha256 merge_20x200 %s\n", hex(mergeCopies(kDir / "p200.pdf")).c_str());
+  auto doc = PdfDoc::load(readFile(kDir / "p1000.pdf"));
+  std::vector<std::vector<size_t>> onePerPage;
+  for (size_t p = 0; p < doc->pages().size(); ++p) onePerPage.push_back({p});
+  orvane::Sha256 all;
+  for (const SplitFile& f : split(*doc, onePerPage, {}, std::vector(onePerPage.size(), kId)))
+    all.update(std::string_view(reinterpret_cast<const char*>(f.bytes.data()), f.bytes.size()));
+  std::printf("sha256 split_1000 %s\n", orvane::toHex(all.finish()).c_str());
+  size_t pageCount = 0;
+  std::printf("sha256 compose_table_10000_rows %s\n", hex(composedTable(pageCount)).c_str());
+  std::fflush(stdout);
 }
 
 // Loads `file` and copies all its pages into a new file; returns this
@@ -213,5 +244,6 @@ int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
+  printOutputDigests();
   return 0;
 }
