@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "orvane/common/sha256.h"
 #include "orvane/office/office.h"
 
 namespace office = orvane::office;
@@ -29,6 +30,7 @@ double seconds(Clock::time_point since) { return std::chrono::duration<double>(C
 // Ten columns: numbers, texts (a tenth of them repeated), dates, booleans.
 office::WriteBook book(size_t cells) {
   office::WriteBook b;
+  b.created = "2026-07-01T00:00:00Z";  // fixed: the same workbook in every run
   office::WriteSheet s;
   s.name = "Données";
   s.cells.reserve(cells);
@@ -122,6 +124,13 @@ int main(int argc, char** argv) {
     std::snprintf(entry, sizeof entry, "%s{\"cells\":%zu,\"file\":\"%s\",\"readSeconds\":%.4f,\"readPeakMiB\":%.1f}",
                   json.size() > 1 ? "," : "", read.count, path.c_str(), read.seconds, read.peakMiB);
     json += entry;
+  }
+  // The SHA-256 of each workbook written (its time fixed): a change of the
+  // output bytes shows from one run to the next.
+  for (size_t cells : sizes) {
+    orvane::Bytes bytes = readFile("bench/office-" + std::to_string(cells) + ".xlsx");
+    std::printf("sha256 write_%zu %s\n", cells,
+                orvane::toHex(orvane::sha256(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()))).c_str());
   }
   // For office-wasm.bench.mjs, which compares the wasm build with these figures.
   std::ofstream("bench/office.json") << json << "]\n";

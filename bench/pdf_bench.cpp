@@ -18,6 +18,7 @@
 #include <fstream>
 #include <iterator>
 
+#include "orvane/common/sha256.h"
 #include "orvane/pdf/builder.h"
 #include "orvane/pdf/compose.h"
 
@@ -27,6 +28,18 @@ namespace fs = std::filesystem;
 namespace {
 
 const fs::path kDir = fs::path("bench") / "pdf";
+
+// The time and identifier of every file written here: fixed, so that each
+// run writes the same bytes.
+constexpr int64_t kNow = 1782864000;  // 2026-07-01T00:00:00Z
+const std::string kId = "0123456789abcdef0123456789abcdef";
+
+BuildOpts stamped() {
+  BuildOpts opts;
+  opts.now = kNow;
+  opts.id = kId;
+  return opts;
+}
 
 Bytes readFile(const fs::path& p) {
   std::ifstream f(p, std::ios::binary);
@@ -44,7 +57,7 @@ Bytes textPages(int n) {
       p.text(40, 40 + 20 * l, "Page " + std::to_string(i + 1) + ", ligne " + std::to_string(l + 1) + " : du texte.");
     pages.push_back(std::move(p));
   }
-  return buildPdf(pages);
+  return buildPdf(pages, stamped());
 }
 
 void sh(const std::string& command) {
@@ -83,6 +96,18 @@ void loadCount(benchmark::State& state, bool qpdf) {
   });
 }
 
+// The engine's merge of 20 copies of `f`.
+Bytes mergeCopies(const fs::path& f) {
+  std::vector<std::unique_ptr<PdfDoc>> docs;
+  std::vector<BuildEntry> entries;
+  for (int i = 0; i < 20; ++i) {
+    docs.push_back(PdfDoc::load(readFile(f)));
+    for (size_t p = 0; p < docs.back()->pages().size(); ++p) entries.push_back({docs.back().get(), p, std::nullopt});
+  }
+  OpenBuild ob = openBuild(entries);
+  return assemble(*ob.builder, ob.refs, {}, kId);
+}
+
 void merge(benchmark::State& state, bool qpdf) {
   fs::path f = kDir / "p200.pdf", out = kDir / "merged.pdf";
   timed(state, [&] {
@@ -91,14 +116,7 @@ void merge(benchmark::State& state, bool qpdf) {
       for (int i = 0; i < 20; ++i) cmd += " " + f.string();
       sh(cmd + " -- " + out.string());
     } else {
-      std::vector<std::unique_ptr<PdfDoc>> docs;
-      std::vector<BuildEntry> entries;
-      for (int i = 0; i < 20; ++i) {
-        docs.push_back(PdfDoc::load(readFile(f)));
-        for (size_t p = 0; p < docs.back()->pages().size(); ++p) entries.push_back({docs.back().get(), p, std::nullopt});
-      }
-      OpenBuild ob = openBuild(entries);
-      writeFile(out, assemble(*ob.builder, ob.refs));
+      writeFile(out, mergeCopies(f));
     }
   });
 }
@@ -114,7 +132,7 @@ void split(benchmark::State& state, bool qpdf) {
       auto doc = PdfDoc::load(readFile(f));
       std::vector<std::vector<size_t>> onePerPage;
       for (size_t p = 0; p < doc->pages().size(); ++p) onePerPage.push_back({p});
-      std::vector<SplitFile> files = split(*doc, onePerPage);
+      std::vector<SplitFile> files = split(*doc, onePerPage, {}, std::vector(onePerPage.size(), kId));
       for (size_t p = 0; p < files.size(); ++p) writeFile(dir / ("page-" + std::to_string(p + 1) + ".pdf"), files[p].bytes);
     }
   });
@@ -125,23 +143,49 @@ void splitUnwritten(benchmark::State& state) {
   auto doc = PdfDoc::load(readFile(kDir / "p1000.pdf"));
   std::vector<std::vector<size_t>> onePerPage;
   for (size_t p = 0; p < doc->pages().size(); ++p) onePerPage.push_back({p});
-  timed(state, [&] { benchmark::DoNotOptimize(split(*doc, onePerPage).size()); });
+  const std::vector ids(onePerPage.size(), kId);
+  timed(state, [&] { benchmark::DoNotOptimize(split(*doc, onePerPage, {}, ids).size()); });
+}
+
+// The composer's 10,000-row table; `pageCount` gets its number of pages.
+Bytes composedTable(size_t& pageCount) {
+  std::vector<Page> pages(1);
+  TableOpt t;
+  t.columns = {{"Date", 1, "left"}, {"Libellé", 3, "left"}, {"Montant", 1, "right"}};
+  for (int i = 0; i < 10000; ++i)
+    t.rows.push_back({"2026-01-" + std::to_string(i % 28 + 1), "Opération numéro " + std::to_string(i),
+                      std::to_string(i * 7 % 1000) + ",00 €"});
+  t.newPage = [] { return Page(); };
+  drawTable(pages, t);
+  pageCount = pages.size();
+  return buildPdf(pages, stamped());
 }
 
 void composeTable(benchmark::State& state) {
   timed(state, [&] {
-    std::vector<Page> pages(1);
-    TableOpt t;
-    t.columns = {{"Date", 1, "left"}, {"Libellé", 3, "left"}, {"Montant", 1, "right"}};
-    for (int i = 0; i < 10000; ++i)
-      t.rows.push_back({"2026-01-" + std::to_string(i % 28 + 1), "Opération numéro " + std::to_string(i),
-                        std::to_string(i * 7 % 1000) + ",00 €"});
-    t.newPage = [] { return Page(); };
-    drawTable(pages, t);
-    Bytes out = buildPdf(pages);
-    state.counters["pages"] = static_cast<double>(pages.size());
+    size_t pageCount = 0;
+    Bytes out = composedTable(pageCount);
+    state.counters["pages"] = static_cast<double>(pageCount);
     benchmark::DoNotOptimize(out.data());
   });
+}
+
+// The SHA-256 of what the engine writes for the work above (time and
+// identifier fixed): a change of the output bytes shows from one run to
+// the next. The split's files are digested one after the other.
+void printOutputDigests() {
+  auto hex = [](const Bytes& b) { return orvane::toHex(orvane::sha256(std::string_view(reinterpret_cast<const char*>(b.data()), b.size()))); };
+  std::printf("sha256 merge_20x200 %s\n", hex(mergeCopies(kDir / "p200.pdf")).c_str());
+  auto doc = PdfDoc::load(readFile(kDir / "p1000.pdf"));
+  std::vector<std::vector<size_t>> onePerPage;
+  for (size_t p = 0; p < doc->pages().size(); ++p) onePerPage.push_back({p});
+  orvane::Sha256 all;
+  for (const SplitFile& f : split(*doc, onePerPage, {}, std::vector(onePerPage.size(), kId)))
+    all.update(std::string_view(reinterpret_cast<const char*>(f.bytes.data()), f.bytes.size()));
+  std::printf("sha256 split_1000 %s\n", orvane::toHex(all.finish()).c_str());
+  size_t pageCount = 0;
+  std::printf("sha256 compose_table_10000_rows %s\n", hex(composedTable(pageCount)).c_str());
+  std::fflush(stdout);
 }
 
 // Loads `file` and copies all its pages into a new file; returns this
@@ -151,7 +195,7 @@ double peakOfIntactCopy(const fs::path& file) {
   std::vector<BuildEntry> entries;
   for (size_t p = 0; p < doc->pages().size(); ++p) entries.push_back({doc.get(), p, std::nullopt});
   OpenBuild ob = openBuild(entries);
-  Bytes out = assemble(*ob.builder, ob.refs);
+  Bytes out = assemble(*ob.builder, ob.refs, {}, kId);
   benchmark::DoNotOptimize(out.data());
   rusage usage{};
   getrusage(RUSAGE_SELF, &usage);
@@ -200,5 +244,6 @@ int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
+  printOutputDigests();
   return 0;
 }

@@ -14,7 +14,7 @@ constexpr std::array kCommands = {
     Command{"inflate", "[--raw]", "decompresses a zlib (or raw DEFLATE) stream from standard input", inflateCommand},
     Command{"csv", "[--from SEP] [--to SEP] [--bom]", "rewrites CSV from standard input with another separator", csvCommand},
     Command{"pdf", "info FILE | merge -o OUT IN... | pages IN RANGES -o OUT | split IN OUTDIR | text IN | images IN OUTDIR", "reads, merges, selects, splits PDF files and extracts their text and images", pdfCommand},
-    Command{"office", "xlsx-to-csv IN [--sheet S] [--sep SEP] | csv-to-xlsx IN OUT | docx-text IN | pptx-text IN", "converts workbooks to and from CSV, prints the text of a document or presentation", officeCommand},
+    Command{"office", "xlsx-to-csv IN [--sheet S] [--sep SEP] | csv-to-xlsx IN OUT | txt-to-docx IN OUT | docx-text IN | pptx-text IN", "converts workbooks to and from CSV, text to a document, prints the text of a document or presentation", officeCommand},
 };
 
 void printHelp(std::ostream& out) {
@@ -25,7 +25,8 @@ void printHelp(std::ostream& out) {
     out << "  " << command.name << ' ' << command.usage << "\n      " << command.summary << '\n';
   }
   out << "\nErrors go to standard error; the exit status is 0 on success, 1 when the work failed, 2 for a wrong "
-         "command line.\n";
+         "command line.\nWith SOURCE_DATE_EPOCH set (seconds since 1970-01-01 UTC), the files written take that time, "
+         "and two runs on the same inputs write the same bytes.\n";
 }
 
 }  // namespace

@@ -1,13 +1,16 @@
-// orvane-cli office xlsx-to-csv|csv-to-xlsx|docx-text|pptx-text: Office files
-// from the command line, through the same engine as the pages.
+// orvane-cli office xlsx-to-csv|csv-to-xlsx|txt-to-docx|docx-text|pptx-text:
+// Office files from the command line, through the same engine as the pages.
+// The files written carry the creation time of file_stamp.h.
 #include <algorithm>
 #include <cctype>
 #include <cmath>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <ostream>
 
 #include "commands.h"
+#include "file_stamp.h"
 #include "orvane/common/csv.h"
 #include "orvane/common/js_number.h"
 #include "orvane/office/office.h"
@@ -18,8 +21,19 @@ namespace {
 constexpr char kUsage[] =
     "usage: orvane-cli office xlsx-to-csv IN.xlsx [--sheet N|NAME] [--sep SEP]\n"
     "       orvane-cli office csv-to-xlsx IN.csv OUT.xlsx [--sep SEP] [--sheet NAME]\n"
+    "       orvane-cli office txt-to-docx IN.txt OUT.docx\n"
     "       orvane-cli office docx-text IN.docx\n"
     "       orvane-cli office pptx-text IN.pptx\n";
+
+bool writeFile(const std::string& path, const Bytes& bytes, std::ostream& err) {
+  std::ofstream file(path, std::ios::binary);
+  file.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  if (!file) {
+    err << "orvane-cli office: cannot write " << path << '\n';
+    return false;
+  }
+  return true;
+}
 
 bool readFile(const std::string& path, Bytes& out, std::ostream& err) {
   std::ifstream in(path, std::ios::binary);
@@ -98,11 +112,14 @@ int csvToXlsx(Args args, std::ostream& err) {
   std::string sheetName, sep;
   if (args.size() < 3) return err << kUsage, kBadUsage;
   if (!options(args, 3, sheetName, sep, err)) return kBadUsage;
+  std::optional<FileStamp> stamp = FileStamp::fromEnvironment(err);
+  if (!stamp) return kBadUsage;
   Bytes bytes;
   if (!readFile(args[1], bytes, err)) return kFailed;
   std::string text(bytes.begin(), bytes.end());
   if (sep.empty()) sep = guessSep(text);
   office::WriteBook book;
+  book.created = stamp->created();
   office::WriteSheet sheet;
   sheet.name = sheetName;
   auto rows = parseCsv(text, sepOf(sep));
@@ -132,14 +149,35 @@ int csvToXlsx(Args args, std::ostream& err) {
     }
   }
   book.sheets.push_back(std::move(sheet));
-  Bytes xlsx = office::writeXlsx(book);
-  std::ofstream file(args[2], std::ios::binary);
-  file.write(reinterpret_cast<const char*>(xlsx.data()), static_cast<std::streamsize>(xlsx.size()));
-  if (!file) {
-    err << "orvane-cli office: cannot write " << args[2] << '\n';
-    return kFailed;
+  return writeFile(args[2], office::writeXlsx(book), err) ? kOk : kFailed;
+}
+
+// One paragraph per line of the text (a final line feed ends the last line;
+// carriage returns before line feeds dropped); the title is the file's name.
+int txtToDocx(Args args, std::ostream& err) {
+  if (args.size() != 3) return err << kUsage, kBadUsage;
+  std::optional<FileStamp> stamp = FileStamp::fromEnvironment(err);
+  if (!stamp) return kBadUsage;
+  Bytes bytes;
+  if (!readFile(args[1], bytes, err)) return kFailed;
+  office::WriteDoc doc;
+  doc.title = std::filesystem::path(args[1]).stem().string();
+  doc.created = stamp->created();
+  std::string_view text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+  while (!text.empty()) {
+    size_t end = std::min(text.find('\n'), text.size());
+    std::string_view line = text.substr(0, end);
+    if (line.ends_with('\r')) line.remove_suffix(1);
+    office::Block paragraph;
+    if (!line.empty()) {
+      office::Run run;
+      run.text = line;
+      paragraph.runs.push_back(std::move(run));
+    }
+    doc.blocks.push_back(std::move(paragraph));
+    text.remove_prefix(std::min(end + 1, text.size()));
   }
-  return kOk;
+  return writeFile(args[2], office::writeDocx(doc), err) ? kOk : kFailed;
 }
 
 }  // namespace
@@ -149,6 +187,7 @@ int officeCommand(Args args, std::istream&, std::ostream& out, std::ostream& err
   const std::string& what = args[0];
   if (what == "xlsx-to-csv") return xlsxToCsv(args, out, err);
   if (what == "csv-to-xlsx") return csvToXlsx(args, err);
+  if (what == "txt-to-docx") return txtToDocx(args, err);
   if ((what == "docx-text" || what == "pptx-text") && args.size() == 2) {
     Bytes bytes;
     if (!readFile(args[1], bytes, err)) return kFailed;

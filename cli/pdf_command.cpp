@@ -1,5 +1,6 @@
-// orvane-cli pdf info|merge|pages|split|text: the PDF engine from the command
-// line. Errors are the engine's French sentences.
+// orvane-cli pdf info|merge|pages|split|text|images: the PDF engine from the
+// command line. Errors are the engine's French sentences. The files written
+// carry the time and identifiers of file_stamp.h.
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -7,6 +8,7 @@
 #include <set>
 
 #include "commands.h"
+#include "file_stamp.h"
 #include "orvane/pdf/builder.h"
 #include "orvane/pdf/images.h"
 #include "orvane/pdf/info.h"
@@ -30,9 +32,19 @@ void writeFile(const std::filesystem::path& path, const pdf::Bytes& bytes) {
   if (!f) throw std::runtime_error("cannot write " + path.string());
 }
 
-pdf::Bytes assembleEntries(const std::vector<pdf::BuildEntry>& entries, std::ostream& err) {
+std::string_view bytesOf(const pdf::PdfDoc& doc) {
+  return std::string_view(reinterpret_cast<const char*>(doc.b->data()), doc.b->size());
+}
+
+// The information dictionary of every file written: its creation time.
+std::vector<std::pair<std::string, std::string>> infoOf(const FileStamp& stamp) {
+  return {{"CreationDate", pdf::pdfDate(stamp.now())}};
+}
+
+pdf::Bytes assembleEntries(const std::vector<pdf::BuildEntry>& entries, const FileStamp& stamp, const std::string& id,
+                           std::ostream& err) {
   pdf::OpenBuild ob = pdf::openBuild(entries);
-  pdf::Bytes out = pdf::assemble(*ob.builder, ob.refs);
+  pdf::Bytes out = pdf::assemble(*ob.builder, ob.refs, infoOf(stamp), id);
   std::string report = pdf::bilanStructure(ob.builder->report);
   if (report != "null") err << report << '\n';
   return out;
@@ -55,6 +67,11 @@ int pdfCommand(Args args, std::istream&, std::ostream& out, std::ostream& err) {
       rest.erase(rest.begin() + static_cast<long>(i), rest.begin() + static_cast<long>(i) + 2);
       break;
     }
+  std::optional<FileStamp> stamp;
+  if (sub == "merge" || sub == "pages" || sub == "split") {
+    stamp = FileStamp::fromEnvironment(err);
+    if (!stamp) return kBadUsage;
+  }
   try {
     if (sub == "info" && rest.size() == 1) {
       auto doc = loadFile(rest[0]);
@@ -65,23 +82,29 @@ int pdfCommand(Args args, std::istream&, std::ostream& out, std::ostream& err) {
     } else if (sub == "merge" && !output.empty() && !rest.empty()) {
       std::vector<std::unique_ptr<pdf::PdfDoc>> docs;
       std::vector<pdf::BuildEntry> entries;
+      std::vector<std::string_view> madeOf{"merge"};
       for (const std::string& path : rest) {
         docs.push_back(loadFile(path));
+        madeOf.push_back(bytesOf(*docs.back()));
         for (size_t i = 0; i < docs.back()->pages().size(); ++i) entries.push_back({docs.back().get(), i, std::nullopt});
       }
-      writeFile(output, assembleEntries(entries, err));
+      writeFile(output, assembleEntries(entries, *stamp, stamp->fileId(madeOf), err));
     } else if (sub == "pages" && !output.empty() && rest.size() == 2) {
       auto doc = loadFile(rest[0]);
       std::vector<pdf::BuildEntry> entries;
       for (size_t i : pdf::parseRanges(rest[1], doc->pages().size())) entries.push_back({doc.get(), i, std::nullopt});
-      writeFile(output, assembleEntries(entries, err));
+      writeFile(output, assembleEntries(entries, *stamp, stamp->fileId({"pages", bytesOf(*doc), rest[1]}), err));
     } else if (sub == "split" && rest.size() == 2) {
       auto doc = loadFile(rest[0]);
       std::filesystem::create_directories(rest[1]);
       std::string stem = pdf::baseName(std::filesystem::path(rest[0]).filename().string());
       std::vector<std::vector<size_t>> onePerPage;
-      for (size_t i = 0; i < doc->pages().size(); ++i) onePerPage.push_back({i});
-      std::vector<pdf::SplitFile> files = pdf::split(*doc, onePerPage);
+      std::vector<std::string> ids;
+      for (size_t i = 0; i < doc->pages().size(); ++i) {
+        onePerPage.push_back({i});
+        ids.push_back(stamp->fileId({"split", bytesOf(*doc), std::to_string(i)}));
+      }
+      std::vector<pdf::SplitFile> files = pdf::split(*doc, onePerPage, infoOf(*stamp), ids);
       for (size_t i = 0; i < files.size(); ++i)
         writeFile(std::filesystem::path(rest[1]) / (stem + "-" + std::to_string(i + 1) + ".pdf"), files[i].bytes);
     } else if (sub == "images" && rest.size() == 2) {

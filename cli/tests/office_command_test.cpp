@@ -116,6 +116,24 @@ TEST(OfficeCommand, DocumentAndPresentationText) {
   EXPECT_EQ(slides.out, source);
 }
 
+// A text written as a document: one paragraph per line (a blank line an
+// empty paragraph, CR LF as LF), read back by python-docx and by docx-text.
+TEST(OfficeCommand, TextToDocumentReadByPythonDocx) {
+  TempDir s;
+  spit(s / "compte rendu.txt", "Réunion du 3 mars\r\n\nÉtat : <bon> & \"stable\"\nFin");
+  const fs::path docx = s / "out.docx";
+  Outcome made = runCli({"office", "txt-to-docx", (s / "compte rendu.txt").string(), docx.string()});
+  ASSERT_EQ(made.status, 0) << made.err;
+  EXPECT_EQ(shell(std::string(kPython) +
+                  " -c \"import docx,sys; d=docx.Document(sys.argv[1]); print(d.core_properties.title);"
+                  " [print(repr(p.text)) for p in d.paragraphs]\" " +
+                  docx.string()),
+            "compte rendu\n'Réunion du 3 mars'\n''\n'État : <bon> & \"stable\"'\n'Fin'\n");
+  Outcome back = runCli({"office", "docx-text", docx.string()});
+  ASSERT_EQ(back.status, 0) << back.err;
+  EXPECT_EQ(back.out, "Réunion du 3 mars\n\nÉtat : <bon> & \"stable\"\nFin\n");
+}
+
 TEST(OfficeCommand, ErrorsAndTheirExitStatus) {
   TempDir s;
   spit(s / "notes.csv", "a;b\r\n1;2\r\n");
@@ -137,6 +155,8 @@ TEST(OfficeCommand, ErrorsAndTheirExitStatus) {
                 "orvane-cli office: no sheet 'Absente'\n"},
            Case{{"office", "csv-to-xlsx", (s / "notes.csv").string(), (s / "no-such-dir/out.xlsx").string()}, 1,
                 "orvane-cli office: cannot write " + (s / "no-such-dir/out.xlsx").string() + "\n"},
+           Case{{"office", "txt-to-docx", (s / "absent.txt").string(), (s / "out.docx").string()}, 1,
+                "orvane-cli office: cannot read " + (s / "absent.txt").string() + "\n"},
        }) {
     Outcome r = runCli(c.args);
     EXPECT_EQ(r.status, c.status) << c.args[1];
@@ -144,7 +164,8 @@ TEST(OfficeCommand, ErrorsAndTheirExitStatus) {
     EXPECT_EQ(r.out, "") << "a failure writes nothing on standard output";
   }
   for (std::vector<std::string> usage : {std::vector<std::string>{"office"}, {"office", "docx-text"},
-                                         {"office", "convert", "x"}, {"office", "xlsx-to-csv", "x.xlsx", "--tabs"}}) {
+                                         {"office", "convert", "x"}, {"office", "xlsx-to-csv", "x.xlsx", "--tabs"},
+                                         {"office", "txt-to-docx", "in.txt"}}) {
     Outcome r = runCli(usage);
     EXPECT_EQ(r.status, 2) << usage.back();
     EXPECT_NE(r.err.find("usage: orvane-cli office"), std::string::npos) << r.err;

@@ -107,7 +107,7 @@ std::string colName(double index) {
 int64_t colIndex(std::string_view name) {
   int64_t n = 0;
   size_t k = 0;
-  for (; k < name.size() && isAlpha(name[k]) && k < 12; ++k) n = n * 26 + (upper(name[k]) - 'A' + 1);
+  for (; k < name.size() && isAlpha(name[k]) && k < kMaxColumnLetters; ++k) n = n * 26 + (upper(name[k]) - 'A' + 1);
   return k == 0 ? -1 : n - 1;
 }
 
@@ -119,15 +119,15 @@ std::optional<Ref> parseRef(std::string_view ref) {
   size_t at = 0;
   if (at < ref.size() && ref[at] == '$') ++at;
   size_t letters = at;
-  while (at < ref.size() && isAlpha(ref[at]) && at - letters < 4) ++at;
+  while (at < ref.size() && isAlpha(ref[at]) && at - letters <= kMaxRefLetters) ++at;
   size_t nLetters = at - letters;
-  if (nLetters < 1 || nLetters > 3) return std::nullopt;
+  if (nLetters < 1 || nLetters > kMaxRefLetters) return std::nullopt;
   if (at < ref.size() && ref[at] == '$') ++at;
   size_t num = at;
   int64_t row = 0;
-  while (at < ref.size() && isDigit(ref[at]) && at - num < 8) row = row * 10 + (ref[at++] - '0');
+  while (at < ref.size() && isDigit(ref[at]) && at - num <= kMaxRefDigits) row = row * 10 + (ref[at++] - '0');
   size_t nDigits = at - num;
-  if (nDigits < 1 || nDigits > 7 || at != ref.size() || row < 1) return std::nullopt;
+  if (nDigits < 1 || nDigits > kMaxRefDigits || at != ref.size() || row < 1) return std::nullopt;
   return Ref{row - 1, colIndex(ref.substr(letters, nLetters))};
 }
 

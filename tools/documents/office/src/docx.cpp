@@ -135,6 +135,27 @@ std::string blockText(const Block& b) {
   return out;
 }
 
+// Where the reader stands inside the current paragraph: one place at a time.
+enum class At {
+  outside,         // between paragraphs
+  paragraph,       // in <w:p>, outside its properties and runs
+  paragraphProps,  // in <w:pPr>: style, numbering, outline level, alignment
+  run,             // in <w:r>, outside its properties and texts
+  runProps,        // in the run's <w:rPr>: bold, italic, underline
+  runText,         // in the run's <w:t>: its characters are the run's text
+};
+
+bool inRun(At at) { return at == At::run || at == At::runProps || at == At::runText; }
+
+// A subtree whose content is not read (deleted revisions, alternative
+// renderings, text boxes, equations, field instructions): the qualified
+// name of its root, and how many elements of that name are open.
+struct Skipped {
+  std::string name;
+  int depth = 0;
+  bool active() const { return depth > 0; }
+};
+
 bool onValue(const XmlToken& t) {
   std::string v = detail::attrLocal(t, "val");
   return v != "0" && v != "false" && v != "none";
@@ -173,12 +194,9 @@ Document readDocx(std::span<const uint8_t> bytes, const InflateLimits& limits) {
 
   XmlTokenizer tokens(main->second);
   XmlToken t;
-  // Skipped subtrees: deleted revisions, alternative renderings, text boxes,
-  // equations and field instructions; skipName/skipDepth track the one open.
-  std::string skipName;
-  int skipDepth = 0;
+  Skipped skipped;
   int tableDepth = 0;
-  bool inP = false, inR = false, inT = false, inPPr = false, inRPr = false;
+  At at = At::outside;
   Block para, table;
   std::vector<std::string> row;
   std::string cellText;
@@ -223,26 +241,26 @@ Document readDocx(std::span<const uint8_t> bytes, const InflateLimits& limits) {
 
   while (tokens.next(t)) {
     std::string_view name = localName(t.name);
-    if (!skipName.empty()) {
-      if (t.name == skipName) {
-        if (t.kind == XmlKind::open) ++skipDepth;
-        else if (t.kind == XmlKind::close && --skipDepth == 0) skipName.clear();
+    if (skipped.active()) {
+      if (t.name == skipped.name) {
+        if (t.kind == XmlKind::open) ++skipped.depth;
+        else if (t.kind == XmlKind::close) --skipped.depth;
       }
       continue;
     }
     if (t.kind == XmlKind::text) {
-      if (inT && inR) run.text += t.text();
+      if (at == At::runText) run.text += t.text();
       continue;
     }
     if (t.kind == XmlKind::close) {
-      if (name == "t") inT = false;
-      else if (name == "rPr") inRPr = false;
-      else if (name == "pPr") inPPr = false;
-      else if (name == "r" && inR) {
-        inR = false;
+      if (name == "t" && at == At::runText) at = At::run;
+      else if (name == "rPr" && at == At::runProps) at = At::run;
+      else if (name == "pPr" && at == At::paragraphProps) at = At::paragraph;
+      else if (name == "r" && inRun(at)) {
+        at = At::paragraph;
         if (!run.text.empty()) para.runs.push_back(std::move(run));
-      } else if (name == "p" && inP) {
-        inP = false;
+      } else if (name == "p" && at != At::outside) {
+        at = At::outside;
         endParagraph();
       } else if (name == "tc" && tableDepth == 1) {
         row.push_back(std::move(cellText));
@@ -273,8 +291,7 @@ Document readDocx(std::span<const uint8_t> bytes, const InflateLimits& limits) {
     if (open && (name == "del" || name == "moveFrom" || name == "Fallback" || name == "txbxContent" ||
                  name == "oMath" || name == "oMathPara" || name == "instrText" || name == "delText" ||
                  name == "footnoteReference" || name == "endnoteReference")) {
-      skipName = std::string(t.name);
-      skipDepth = 1;
+      skipped = {std::string(t.name), 1};
       continue;
     }
     if (name == "tbl" && open) {
@@ -285,39 +302,39 @@ Document readDocx(std::span<const uint8_t> bytes, const InflateLimits& limits) {
       cellText.clear();
       cellHasPara = false;
     } else if (name == "p" && t.name.find(':') != std::string_view::npos && !t.name.starts_with("a:")) {
-      inP = open;
+      at = open ? At::paragraph : At::outside;
       para = Block{};
       pStyle.clear(), numId.clear(), ilvl.clear();
       pOutline = -1;
       if (!open) endParagraph();
-    } else if (name == "pPr" && inP) {
-      inPPr = open;
-    } else if (inPPr && !inRPr && name == "pStyle") {
+    } else if (name == "pPr" && at == At::paragraph) {
+      if (open) at = At::paragraphProps;
+    } else if (at == At::paragraphProps && name == "pStyle") {
       pStyle = detail::attrLocal(t, "val");
-    } else if (inPPr && name == "numId") {
+    } else if (at == At::paragraphProps && name == "numId") {
       numId = detail::attrLocal(t, "val");
-    } else if (inPPr && name == "ilvl") {
+    } else if (at == At::paragraphProps && name == "ilvl") {
       ilvl = detail::attrLocal(t, "val");
-    } else if (inPPr && name == "outlineLvl") {
+    } else if (at == At::paragraphProps && name == "outlineLvl") {
       pOutline = std::atoi(detail::attrLocal(t, "val").c_str());
-    } else if (name == "r" && inP && open) {
-      inR = true;
+    } else if (name == "r" && at != At::outside && open) {
+      at = At::run;
       run = Run{};
-    } else if (inR && name == "rPr") {
-      inRPr = open;
-    } else if (inR && inRPr && name == "b") {
+    } else if (at == At::run && name == "rPr") {
+      if (open) at = At::runProps;
+    } else if (at == At::runProps && name == "b") {
       run.b = onValue(t);
-    } else if (inR && inRPr && name == "i") {
+    } else if (at == At::runProps && name == "i") {
       run.i = onValue(t);
-    } else if (inR && inRPr && name == "u") {
+    } else if (at == At::runProps && name == "u") {
       run.u = onValue(t);
-    } else if (inR && name == "t") {
-      inT = open;
-    } else if (inR && name == "tab" && !inRPr) {
+    } else if (at == At::run && name == "t") {
+      if (open) at = At::runText;
+    } else if (at == At::run && name == "tab") {
       run.text += '\t';
-    } else if (inR && (name == "br" || name == "cr")) {
+    } else if (inRun(at) && (name == "br" || name == "cr")) {
       run.text += '\n';
-    } else if (name == "jc" && inPPr && !inRPr) {
+    } else if (name == "jc" && at == At::paragraphProps) {
       std::string v = detail::attrLocal(t, "val");
       para.align = v == "both" ? "justify" : v == "start" ? "left" : v == "end" ? "right" : v;
     }

@@ -1,6 +1,6 @@
 #include "package.h"
 
-#include <ctime>
+#include <stdexcept>
 
 namespace orvane::office::detail {
 
@@ -30,13 +30,13 @@ std::string packageRels(std::string_view mainPart) {
 }
 
 std::string w3cdtf(std::string_view given) {
-  if (!given.empty()) return std::string(given);
-  std::time_t now = std::time(nullptr);
-  std::tm tm{};
-  gmtime_r(&now, &tm);
-  char buf[32];
-  std::strftime(buf, sizeof buf, "%Y-%m-%dT%H:%M:%SZ", &tm);
-  return buf;
+  // "YYYY-MM-DDTHH:MM:SSZ": digits everywhere but the punctuation.
+  constexpr std::string_view form = "0000-00-00T00:00:00Z";
+  bool ok = given.size() == form.size();
+  for (size_t i = 0; ok && i < form.size(); ++i)
+    ok = form[i] == '0' ? given[i] >= '0' && given[i] <= '9' : given[i] == form[i];
+  if (!ok) throw std::invalid_argument("the creation time must be given as YYYY-MM-DDTHH:MM:SSZ");
+  return std::string(given);
 }
 
 std::string coreXml(std::string_view title, std::string_view created) {

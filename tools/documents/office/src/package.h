@@ -24,7 +24,9 @@ std::string appXml();
 // [Content_Types].xml with rels/xml defaults, the property parts and `overrides` (part, type).
 std::string contentTypes(const std::vector<std::pair<std::string, std::string>>& overrides,
                          std::string_view extraDefaults = {});
-// "YYYY-MM-DDTHH:MM:SSZ" of now, or `given` when set.
+// `given`, the caller's creation time (the engine reads no clock), once
+// checked to be of the form "YYYY-MM-DDTHH:MM:SSZ"; anything else is refused
+// (std::invalid_argument).
 std::string w3cdtf(std::string_view given);
 
 // Writes the entries (name, text) in order.

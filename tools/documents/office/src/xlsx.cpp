@@ -14,9 +14,6 @@ using detail::attrLocal;
 
 constexpr char kNotWorkbook[] = "Ce fichier n'est pas un classeur .xlsx (partie xl/workbook.xml absente).";
 constexpr char kNoReadableSheet[] = "Aucune feuille lisible dans ce classeur.";
-constexpr size_t kMaxSheetName = 31;
-// The largest serial that is still a date (9999-12-31).
-constexpr double kMaxSerial = 2958465.99999;
 
 bool isOpen(const XmlToken& t) { return t.kind == XmlKind::open || t.kind == XmlKind::self; }
 
@@ -203,7 +200,7 @@ void readSheet(std::string_view xml, Sheet& sheet, const std::vector<std::string
     bool self = t.kind == XmlKind::self;
     if (name == "row") {
       auto r = std::atoll(t.attr("r").c_str());
-      row = r >= 1 && r <= 9999999 ? r - 1 : row + 1;
+      row = r >= 1 && r <= kMaxRowNumber ? r - 1 : row + 1;
       col = -1;
     } else if (name == "c") {
       auto ref = parseRef(t.attr("r"));
@@ -224,8 +221,8 @@ void readSheet(std::string_view xml, Sheet& sheet, const std::vector<std::string
       if (name == "mergeCell") sheet.merges.push_back(t.attr("ref"));
       else if (name == "col") {
         ColWidth w;
-        w.min = static_cast<uint32_t>(std::clamp(std::atoll(t.attr("min", "1").c_str()), 1LL, 16384LL));
-        w.max = static_cast<uint32_t>(std::clamp(std::atoll(t.attr("max", "1").c_str()), 1LL, 16384LL));
+        w.min = static_cast<uint32_t>(std::clamp(std::atoll(t.attr("min", "1").c_str()), 1LL, static_cast<long long>(kMaxColumns)));
+        w.max = static_cast<uint32_t>(std::clamp(std::atoll(t.attr("max", "1").c_str()), 1LL, static_cast<long long>(kMaxColumns)));
         w.w = std::strtod(t.attr("width", "0").c_str(), nullptr);
         if (!std::isfinite(w.w)) w.w = 0;
         sheet.cols.push_back(w);
@@ -375,7 +372,7 @@ std::string worksheet(const WriteSheet& sheet, std::unordered_map<std::string, s
   std::vector<const CellAt*> cells;
   cells.reserve(sheet.cells.size());
   for (const CellAt& c : sheet.cells) {
-    if (c.r > 1048575 || c.c > 16383) continue;
+    if (c.r >= kMaxRows || c.c >= kMaxColumns) continue;
     if (c.cell.hasValue || c.cell.hasFormula || c.cell.style != 0) cells.push_back(&c);
   }
   std::stable_sort(cells.begin(), cells.end(),
@@ -401,7 +398,7 @@ std::string worksheet(const WriteSheet& sheet, std::unordered_map<std::string, s
   x += "<sheetFormatPr defaultRowHeight=\"15\"/>";
   if (!sheet.widths.empty()) {
     x += "<cols>";
-    for (size_t k = 0; k < sheet.widths.size() && k < 16384; ++k) {
+    for (size_t k = 0; k < sheet.widths.size() && k < kMaxColumns; ++k) {
       std::string n = std::to_string(k + 1);
       x += "<col min=\"" + n + "\" max=\"" + n + "\" width=\"" + widthText(sheet.widths[k]) + "\" customWidth=\"1\"/>";
     }
@@ -506,7 +503,7 @@ std::vector<std::string> sheetNames(const std::vector<std::string>& names, const
     if (blank(name)) name = cleanSheetName(labels.text("defaultSheet", "index", index));
     if (blank(name)) name = cleanSheetName(Labels().text("defaultSheet", "index", index));
     std::string candidate = name;
-    for (int n = 2; std::find(taken.begin(), taken.end(), foldCase(candidate)) != taken.end() && n < 100000; ++n) {
+    for (int n = 2; std::find(taken.begin(), taken.end(), foldCase(candidate)) != taken.end() && n < kMaxSheetNameTries; ++n) {
       std::string suffix = " (" + std::to_string(n) + ")";
       candidate = utf8Cut(name, kMaxSheetName - suffix.size()) + suffix;
     }

@@ -123,6 +123,7 @@ TEST(ReadDocx, NotADocument) {
 TEST(WriteDocx, RoundTripsBlocks) {
   WriteDoc doc;
   doc.title = "Rapport";
+  doc.created = "2026-01-02T03:04:05Z";
   auto block = [](std::string type, std::string text) {
     Block b;
     b.type = std::move(type);
@@ -162,6 +163,7 @@ TEST(WriteDocx, RoundTripsBlocks) {
 TEST(WritePptx, SlidesAndTheirText) {
   Deck deck;
   deck.title = "Deck";
+  deck.created = "2026-01-02T03:04:05Z";
   Slide cover;
   cover.cover = true, cover.title = "Bienvenue", cover.subtitle = "sous-titre";
   Slide seven;

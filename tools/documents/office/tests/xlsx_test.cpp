@@ -214,8 +214,30 @@ TEST(WriteXlsx, RoundTripsValuesFormulasAndStructure) {
 }
 
 TEST(WriteXlsx, EmptyBookHasOneSheet) {
-  Workbook back = readXlsx(writeXlsx(WriteBook{}));
+  WriteBook book;
+  book.created = "2026-01-02T03:04:05Z";
+  Workbook back = readXlsx(writeXlsx(book));
   ASSERT_EQ(back.sheets.size(), 1u);
   EXPECT_EQ(back.sheets[0].name, "Feuille1");
   EXPECT_TRUE(back.sheets[0].cells.empty());
+}
+
+// The engine reads no clock: every writer takes the creation time from its
+// caller, of one form, and refuses a missing one rather than reading the clock.
+TEST(WriteXlsx, CreationTimeIsTheCallers) {
+  for (const char* created : {"", "2026-01-02 03:04:05Z", "2026-01-02T03:04:05", "2026-01-02T03:04:05.000Z",
+                              "2026-01-02T03:04:0xZ", "2026-01-02T03:04:05Z<x/>"}) {
+    WriteBook book;
+    book.created = created;
+    WriteDoc doc;
+    doc.created = created;
+    Deck deck;
+    deck.created = created;
+    EXPECT_THROW(writeXlsx(book), std::invalid_argument) << created;
+    EXPECT_THROW(writeDocx(doc), std::invalid_argument) << created;
+    EXPECT_THROW(writePptx(deck), std::invalid_argument) << created;
+  }
+  WriteDoc doc;
+  doc.created = "1999-12-31T23:59:59Z";
+  EXPECT_NE(partOf(writeDocx(doc), "docProps/core.xml").find(">1999-12-31T23:59:59Z</dcterms:created>"), std::string::npos);
 }

@@ -476,14 +476,9 @@ std::string xmlEscape(const std::string& s) {
 }  // namespace
 
 Bytes buildPdf(const std::vector<Page>& pages, const BuildOpts& opts) {
-  std::time_t now = opts.now ? *opts.now : std::time(nullptr);
-  std::tm t{};
-  gmtime_r(&now, &t);
-  char pdfDate[96], isoDate[96];
-  std::snprintf(pdfDate, sizeof pdfDate, "D:%04d%02d%02d%02d%02d%02dZ", t.tm_year + 1900, t.tm_mon + 1, t.tm_mday,
-                t.tm_hour, t.tm_min, t.tm_sec);
-  std::snprintf(isoDate, sizeof isoDate, "%04d-%02d-%02dT%02d:%02d:%02d.000Z", t.tm_year + 1900, t.tm_mon + 1,
-                t.tm_mday, t.tm_hour, t.tm_min, t.tm_sec);
+  if (!opts.now || *opts.now < 0 || *opts.now > kLatestTime)
+    throw std::invalid_argument("the time of writing must be given, from 1970 to 9999");
+  const std::string date = pdfDate(*opts.now);
   PdfBuilder b;
   auto fonts = newDict();
   for (const FontKey& f : kFonts) fonts->set(f.alias, Value(b.add(Value(stdFont(f.base)))));
@@ -560,7 +555,7 @@ Bytes buildPdf(const std::vector<Page>& pages, const BuildOpts& opts) {
       ed->set("Subtype", name(a.mime.empty() ? "application/octet-stream" : a.mime));
       auto params = newDict();
       params->set("Size", Value(a.data.size()));
-      params->set("ModDate", Value(PStr{pdfDate}));
+      params->set("ModDate", Value(PStr{date}));
       ed->set("Params", Value(params));
       Ref file = b.addStream(ed, a.data);
       auto spec = newDict();
@@ -606,7 +601,7 @@ Bytes buildPdf(const std::vector<Page>& pages, const BuildOpts& opts) {
         "<pdf:Producer>Orvane</pdf:Producer>\n</rdf:Description>\n"
         "<rdf:Description rdf:about=\"\" xmlns:xmp=\"http://ns.adobe.com/xap/1.0/\">\n"
         "<xmp:CreatorTool>Orvane</xmp:CreatorTool>\n<xmp:CreateDate>" +
-        std::string(isoDate) + "</xmp:CreateDate>\n</rdf:Description>\n";
+        xmpDate(*opts.now) + "</xmp:CreateDate>\n</rdf:Description>\n";
     if (opts.facturx)
       x += "<rdf:Description rdf:about=\"\" xmlns:fx=\"urn:factur-x:pdfa:CrossIndustryDocument:invoice:1p0#\">\n"
            "<fx:DocumentType>INVOICE</fx:DocumentType>\n<fx:DocumentFileName>" +
@@ -636,8 +631,8 @@ Bytes buildPdf(const std::vector<Page>& pages, const BuildOpts& opts) {
   if (!opts.title.empty()) info->set("Title", Value(PStr::fromText(opts.title)));
   if (!opts.author.empty()) info->set("Author", Value(PStr::fromText(opts.author)));
   if (!opts.subject.empty()) info->set("Subject", Value(PStr::fromText(opts.subject)));
-  info->set("CreationDate", Value(PStr{pdfDate}));
-  info->set("ModDate", Value(PStr{pdfDate}));
+  info->set("CreationDate", Value(PStr{date}));
+  info->set("ModDate", Value(PStr{date}));
   return b.build(root, b.add(Value(info)), opts.id);
 }
 

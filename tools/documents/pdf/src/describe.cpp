@@ -3,6 +3,7 @@
 #include <map>
 #include <nlohmann/json.hpp>
 
+#include "orvane/pdf/builder.h"
 #include "orvane/pdf/compose.h"
 
 namespace orvane::pdf {
@@ -174,7 +175,13 @@ Bytes buildDescribedPdf(std::string_view description, const Blobs& blobs) {
   opts.lang = text(o, "lang", opts.lang);
   if (o.contains("facturx") && o["facturx"].is_object())
     opts.facturx = std::pair{text(o["facturx"], "file"), text(o["facturx"], "profile")};
-  if (o.contains("now") && o["now"].is_number()) opts.now = static_cast<std::time_t>(o["now"].get<double>());
+  if (o.contains("now")) {
+    // Checked before the conversion: a double out of the time's range has no conversion.
+    double now = o["now"].is_number() ? o["now"].get<double>() : -1;
+    if (!(now >= 0 && now <= static_cast<double>(kLatestTime)))
+      throw std::invalid_argument("the time of writing must be a number of seconds from 1970 to 9999");
+    opts.now = static_cast<int64_t>(now);
+  }
   opts.id = text(o, "id");
   for (const json& a : o.value("attachments", json::array())) {
     auto bytes = blob(blobs, a.value("blob", json()));

@@ -17,7 +17,7 @@ std::unique_ptr<PdfDoc> PdfDoc::load(Bytes bytes) {
   std::unique_ptr<PdfDoc> doc(new PdfDoc());
   doc->b = std::make_shared<const Bytes>(std::move(bytes));
   std::string_view all = textOf(*doc->b);
-  if (all.substr(0, 1024).find("%PDF-") == std::string_view::npos) throw PdfError("pdfNotPdf", msg::kNotPdf);
+  if (all.substr(0, kHeaderWindow).find("%PDF-") == std::string_view::npos) throw PdfError("pdfNotPdf", msg::kNotPdf);
   try {
     doc->readChain();
   } catch (const std::bad_alloc&) {
@@ -91,7 +91,7 @@ void PdfDoc::mergeTrailer(const Dict& t) {
 
 void PdfDoc::readChain() {
   std::string_view all = textOf(*b);
-  size_t tailStart = all.size() > 4096 ? all.size() - 4096 : 0;
+  size_t tailStart = all.size() > kTailWindow ? all.size() - kTailWindow : 0;
   size_t at = all.substr(tailStart).rfind("startxref");
   if (at == std::string_view::npos) throw PdfError("pdfNoXref", msg::kNoXref);
   Parser p(b, tailStart + at + 9, this);

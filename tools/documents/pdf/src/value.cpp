@@ -7,6 +7,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "orvane/pdf/bounds.h"
+
 namespace orvane::pdf {
 
 PdfError unsupportedFilter(const std::string& codec) {
@@ -262,7 +264,7 @@ static void writeDict(std::string& out, const Dict& d, int depth) {
 
 void writeValue(std::string& out, const Value& v, int depth) {
   static const char* hex = "0123456789abcdef";
-  if (depth > 80) {
+  if (depth > kMaxNesting) {
     out += "null";
     return;
   }

@@ -4,8 +4,10 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <utility>
 
+#include "orvane/pdf/builder.h"
 #include "orvane/pdf/compose.h"
 #include "orvane/pdf/doc.h"
 #include "orvane/pdf/text.h"
@@ -225,6 +227,7 @@ TEST(Compose, BuildPdfCompressionImagesAndAttachments) {
   o.attachments.push_back({"facture.xml", Bytes{'<', 'a', '/', '>'}, "text/xml", "", ""});
   o.pdfa3 = true;
   o.now = 0;
+  o.id = std::string(32, 'c');
   Bytes file = buildPdf({contentOf(800), contentOf(801), pic}, o);
   auto doc = PdfDoc::load(file);
   ASSERT_EQ(doc->pages().size(), 3u);
@@ -247,4 +250,42 @@ TEST(Compose, BuildPdfCompressionImagesAndAttachments) {
   Value info = doc->resolve(doc->trailer.get("Info"));
   EXPECT_EQ(info.dict()->get("CreationDate").str().bytes, "D:19700101000000Z");
   EXPECT_EQ(info.dict()->get("Title").str().bytes, "Essai");
+}
+
+// The engine reads no clock and no random source: a file's time and
+// identifier come from the caller, natively and in a page's description,
+// and a missing or malformed one is refused rather than made up.
+TEST(Compose, TimeAndIdentifierAreTheCallers) {
+  const std::string id(32, 'd');
+  struct Case {
+    std::optional<int64_t> now;
+    std::string id;
+  };
+  const Case refused[] = {{std::nullopt, id},   {-1, id}, {kLatestTime + 1, id}, {0, ""},
+                          {0, std::string(32, 'D')}, {0, std::string(31, 'd')}, {0, std::string(32, 'g')}};
+  for (const Case& c : refused) {
+    BuildOpts o;
+    o.now = c.now;
+    o.id = c.id;
+    EXPECT_THROW(buildPdf({Page()}, o), std::invalid_argument) << c.id << " " << c.now.value_or(-2);
+  }
+  BuildOpts o;
+  o.now = kLatestTime;
+  o.id = id;
+  Bytes latest = buildPdf({Page()}, o);
+  auto doc = PdfDoc::load(latest);
+  EXPECT_EQ(doc->resolve(doc->trailer.get("Info")).dict()->get("CreationDate").str().bytes, "D:99991231235959Z");
+
+  // The same through the description a page sends: one A4 page, no drawing calls.
+  Bytes sizes(sizeof kA4);
+  std::memcpy(sizes.data(), kA4, sizeof kA4);
+  const std::vector<std::span<const uint8_t>> blobs = {sizes, {}};
+  auto describe = [&](const std::string& opts) {
+    return buildDescribedPdf(R"({"sizes":0,"pages":[{"ops":1}],"opts":)" + opts + "}", blobs);
+  };
+  EXPECT_EQ(describe(R"({"now":253402300799,"id":")" + id + "\"}"), latest);
+  for (const char* opts : {R"({"id":"dddddddddddddddddddddddddddddddd"})", R"({"now":"0","id":"dddddddddddddddddddddddddddddddd"})",
+                           R"({"now":1e300,"id":"dddddddddddddddddddddddddddddddd"})", R"({"now":-1,"id":"dddddddddddddddddddddddddddddddd"})",
+                           R"({"now":0})"})
+    EXPECT_THROW(describe(opts), std::invalid_argument) << opts;
 }

@@ -121,7 +121,7 @@ TEST(PdfCorpus, EverythingWeWritePassesQpdfCheck) {
   }
   auto check = [&](const std::vector<BuildEntry>& entries, const std::string& label) {
     OpenBuild ob = openBuild(entries);
-    Bytes out = assemble(*ob.builder, ob.refs, {{"Title", "Essai à l'été"}});
+    Bytes out = assemble(*ob.builder, ob.refs, {{"Title", "Essai à l'été"}}, std::string(32, 'a'));
     fs::path p = corpus() / ("out-" + label + ".pdf");
     std::ofstream(p, std::ios::binary).write(reinterpret_cast<const char*>(out.data()), static_cast<long>(out.size()));
     int rc = 0;
@@ -160,8 +160,10 @@ TEST(PdfCorpus, SplitWritesTheFilesOfOneAssemblyPerGroup) {
       EXPECT_EQ(PdfDoc::load(files[g].bytes)->pages().size(), groups[g].size());
     }
   }
-  EXPECT_THROW(split(*doc, {{0}, {3}}), std::invalid_argument);
-  EXPECT_THROW(split(*doc, {{}}), std::invalid_argument);
+  const std::string id(32, 'a');
+  EXPECT_THROW(split(*doc, {{0}, {3}}, {}, {id, id}), std::invalid_argument);
+  EXPECT_THROW(split(*doc, {{}}, {}, {id}), std::invalid_argument);
+  EXPECT_THROW(split(*doc, {{0}, {1}}, {}, {id}), std::invalid_argument);  // one identifier per file
 }
 
 TEST(PdfCorpus, ComposedDocumentPassesQpdfAndReadsBackInPoppler) {
@@ -174,6 +176,8 @@ TEST(PdfCorpus, ComposedDocumentPassesQpdfAndReadsBackInPoppler) {
   drawTable(pages, t);
   BuildOpts o;
   o.title = "Relevé";
+  o.now = 1767225600;
+  o.id = std::string(32, 'b');
   o.attachments.push_back({"note.txt", Bytes{'o', 'k'}, "text/plain", "", ""});
   Bytes file = buildPdf(pages, o);
   fs::path p = corpus() / "out-composed.pdf";

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 #include <map>
+#include <tuple>
 
 #include "orvane/common/deflate.h"
 #include "orvane/pdf/builder.h"
@@ -16,6 +17,8 @@ namespace {
 
 Bytes bytes(const std::string& s) { return Bytes(s.begin(), s.end()); }
 std::string str(const Bytes& b) { return std::string(b.begin(), b.end()); }
+// The file identifier of the files written here.
+const std::string kId = "00112233445566778899aabbccddeeff";
 
 // A file from numbered object bodies, with a correct classic table unless told.
 struct FileParts {
@@ -404,7 +407,7 @@ Bytes assembleOf(PdfDoc& doc, const std::vector<size_t>& pages, std::string* rep
   std::vector<BuildEntry> entries;
   for (size_t p : pages) entries.push_back({&doc, p, std::nullopt});
   OpenBuild ob = openBuild(entries);
-  Bytes out = assemble(*ob.builder, ob.refs, {{"Title", "Essai é"}});
+  Bytes out = assemble(*ob.builder, ob.refs, {{"Title", "Essai é"}}, kId);
   if (report) *report = bilanStructure(ob.builder->report);
   return out;
 }
@@ -542,9 +545,24 @@ TEST(PdfAssemble, LinksFollowTheKeptPagesAndNeverAimAtAMissingPageOrName) {
     OpenBuild ob = openBuild(entries);
     std::vector<Ref> refs;
     for (size_t i : c.kept) refs.push_back(ob.refs[i]);
-    auto [links, linkObjects] = linksOf(assemble(*ob.builder, refs));
+    auto [links, linkObjects] = linksOf(assemble(*ob.builder, refs, {}, kId));
     EXPECT_EQ(links, c.links) << c.built.size() << " built, " << c.kept.size() << " kept";
     EXPECT_EQ(linkObjects, c.linkObjects) << c.built.size() << " built, " << c.kept.size() << " kept";
+  }
+}
+
+// Dates from 64-bit times on every platform (the wasm build's time_t has 32
+// bits): leap days, a century that is no leap year, past 2038.
+TEST(PdfWriter, DatesInBothForms) {
+  const std::tuple<int64_t, const char*, const char*> cases[] = {
+      {0, "D:19700101000000Z", "1970-01-01T00:00:00.000Z"},
+      {951827696, "D:20000229123456Z", "2000-02-29T12:34:56.000Z"},
+      {2147483648, "D:20380119031408Z", "2038-01-19T03:14:08.000Z"},
+      {4107542400, "D:21000301000000Z", "2100-03-01T00:00:00.000Z"},
+      {kLatestTime, "D:99991231235959Z", "9999-12-31T23:59:59.000Z"}};
+  for (const auto& [time, pdf, xmp] : cases) {
+    EXPECT_EQ(pdfDate(time), pdf);
+    EXPECT_EQ(xmpDate(time), xmp);
   }
 }
 

@@ -24,6 +24,21 @@ class OoxmlError : public EngineError {
   using EngineError::EngineError;
 };
 
+// ---- Bounds -----------------------------------------------------------------
+// Every cap of the readers and writers, in one place (listed in the README).
+// Decompression is capped by the InflateLimits given to each reader
+// (tools/common: 512 MiB of output, 250:1 above 64 MiB), archives by the
+// ZIP reader's own checks.
+inline constexpr uint32_t kMaxRows = 1048576;        // rows of a sheet; cells past them are not written
+inline constexpr uint32_t kMaxColumns = 16384;       // columns, A to XFD; likewise, and as many widths at most
+inline constexpr int64_t kMaxRowNumber = 9999999;    // a row's "r" read as given up to this; past it, the next row
+inline constexpr size_t kMaxRefLetters = 3;          // letters of a cell reference's column (parseRef)
+inline constexpr size_t kMaxRefDigits = 7;           // digits of its row
+inline constexpr size_t kMaxColumnLetters = 12;      // letters colIndex reads before it stops
+inline constexpr size_t kMaxSheetName = 31;          // bytes of a sheet name, never cutting a UTF-8 sequence
+inline constexpr int kMaxSheetNameTries = 100000;    // " (2)", " (3)" … tried to make a sheet name unique
+inline constexpr double kMaxSerial = 2958465.99999;  // the last serial number that is still a date (9999-12-31)
+
 // ---- Texts the engine writes -------------------------------------------------
 // The names it gives (defaultSheet "Feuille{index}", defaultSlide "Diapositive
 // {index}", blankLayout "Vierge", textBoxName "Zone {index}") and the phrases of
@@ -147,7 +162,7 @@ struct WriteBook {
   // Formula cells that carry a value (computed at save time) write it beside
   // the formula; otherwise formulas are written without cached values.
   bool cachedValues = false;
-  std::string created;  // W3CDTF "YYYY-MM-DDTHH:MM:SSZ"; empty = now
+  std::string created;  // required: W3CDTF "YYYY-MM-DDTHH:MM:SSZ", the caller's clock (the engine reads none)
   Labels labels;        // defaultSheet
 };
 
@@ -204,7 +219,7 @@ struct WriteDoc {
   std::string title;
   std::vector<Block> blocks;
   std::string lang = "fr-FR";
-  std::string created;
+  std::string created;  // required, as WriteBook's
 };
 Bytes writeDocx(const WriteDoc& doc);
 
@@ -223,7 +238,7 @@ struct Deck {
   std::string title;
   std::vector<Slide> slides;
   std::string lang = "fr-FR";
-  std::string created;
+  std::string created;  // required, as WriteBook's
   Labels labels;  // defaultSlide, blankLayout, textBoxName
 };
 Bytes writePptx(const Deck& deck);

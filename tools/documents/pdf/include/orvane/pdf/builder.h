@@ -1,8 +1,11 @@
-// The writer, the importer of objects from parsed documents, and the
-// assembly of imported pages into a new file with its document structure
-// (bookmarks, catalogue keys) and the report of what was kept.
+// The writing side of the engine: the writer (writer.cpp), the importer of
+// objects from parsed documents (importer.cpp), the assembly of imported pages
+// into a new file with its document structure (assembly.cpp, with
+// destinations.cpp and outline.cpp), splitting (split.cpp), the report of what
+// was kept (report.cpp), overlays (overlay.cpp) and standard fonts (fonts.cpp).
 #pragma once
 
+#include <cstdint>
 #include <set>
 #include <string>
 #include <unordered_map>
@@ -59,8 +62,10 @@ class PdfBuilder {
   Ref add(Value v);
   Ref addStream(DictP dict, Bytes data);
   Value deref(const Value& v) const;
-  // The file's bytes. `id`: 32 lowercase hex digits, or empty for a random one.
-  Bytes build(Ref root, std::optional<Ref> info, const std::string& id = "") const;
+  // The file's bytes. `id`, the file identifier, is 32 lowercase hex digits,
+  // given by the caller (the engine reads no random source); anything else
+  // is refused (std::invalid_argument).
+  Bytes build(Ref root, std::optional<Ref> info, const std::string& id) const;
   size_t size() const { return slots_.size(); }
 
   std::vector<Origin> origins;
@@ -86,21 +91,29 @@ struct OpenBuild {
 };
 OpenBuild openBuild(const std::vector<BuildEntry>& entries, const ImportOptions& opts = {});
 
+// Times are seconds since 1970-01-01 UTC, from 0 to kLatestTime (dates keep
+// four-digit years), in 64 bits whatever the platform's time_t.
+inline constexpr int64_t kLatestTime = 253402300799;  // 9999-12-31T23:59:59Z
+// A time as an information dictionary's dates: "D:YYYYMMDDHHMMSSZ".
+std::string pdfDate(int64_t time);
+// A time as an XMP packet's dates: "YYYY-MM-DDTHH:MM:SS.000Z".
+std::string xmpDate(int64_t time);
+
 // The final file: page tree, catalogue with the structure pass, information
-// dictionary (Producer "Orvane", then `info`, text values).
+// dictionary (Producer "Orvane", then `info`, text values); `id` as `build` takes it.
 Bytes assemble(PdfBuilder& b, const std::vector<Ref>& pageRefs,
-               const std::vector<std::pair<std::string, std::string>>& info = {}, const std::string& id = "");
+               const std::vector<std::pair<std::string, std::string>>& info, const std::string& id);
 
 // Splitting: one file per group of pages of `doc` (zero-based indexes, in
 // the order given), each assembled on its own as `assemble` does, with its
-// report. `ids`: one file identifier per group, or none for random ones.
+// report. `ids`: one file identifier per group (as `build` takes it).
 struct SplitFile {
   Bytes bytes;
   StructureReport report;
 };
 std::vector<SplitFile> split(PdfDoc& doc, const std::vector<std::vector<size_t>>& groups,
-                             const std::vector<std::pair<std::string, std::string>>& info = {},
-                             const std::vector<std::string>& ids = {});
+                             const std::vector<std::pair<std::string, std::string>>& info,
+                             const std::vector<std::string>& ids);
 
 void overlay(PdfBuilder& b, Ref page, const std::string& content,
              const std::vector<std::pair<std::string, std::vector<std::pair<std::string, Value>>>>& extra,

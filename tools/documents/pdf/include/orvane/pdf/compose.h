@@ -4,7 +4,6 @@
 #pragma once
 
 #include <cstdint>
-#include <ctime>
 #include <functional>
 #include <optional>
 #include <string>
@@ -147,10 +146,14 @@ struct BuildOpts {
   bool pdfa3 = false;
   std::string lang = "fr-FR";
   std::optional<std::pair<std::string, std::string>> facturx;  // file, profile
-  std::optional<std::time_t> now;                               // default: the current time
-  std::string id;                                               // default: random
+  // Required, from the caller (the engine reads no clock and no random
+  // source): the time of writing, seconds since 1970-01-01 UTC within
+  // [0, kLatestTime], and the file identifier as PdfBuilder::build takes it.
+  std::optional<int64_t> now;
+  std::string id;
 };
-Bytes buildPdf(const std::vector<Page>& pages, const BuildOpts& opts = {});
+// Refuses (std::invalid_argument) a missing or out-of-range time and a malformed identifier.
+Bytes buildPdf(const std::vector<Page>& pages, const BuildOpts& opts);
 
 }  // namespace orvane::pdf
 
@@ -161,7 +164,7 @@ namespace orvane::pdf {
 //   { "sizes" (blob: each page's width and height, f64), "pages": [{ "ops" (blob),
 //     "images": [{ "blob", "pixelWidth", "pixelHeight" }] }],
 //     "opts": { "title", "author", "subject", "pdfa3", "lang",
-//               "facturx": { "file", "profile" }, "now" (seconds), "id",
+//               "facturx": { "file", "profile" }, "now" (seconds, required), "id" (required),
 //               "attachments": [{ "name", "blob", "mime", "desc", "relationship" }] } }
 // `blobs` are the binary pieces that "blob" numbers index: pictures,
 // attachments, and each page's drawing calls, encoded little-endian (numbers

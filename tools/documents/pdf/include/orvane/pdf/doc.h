@@ -11,18 +11,10 @@
 #include <unordered_map>
 #include <unordered_set>
 
+#include "orvane/pdf/bounds.h"
 #include "orvane/pdf/value.h"
 
 namespace orvane::pdf {
-
-// Bounds on everything that loops or recurses over file data.
-inline constexpr int kMaxNesting = 80;
-inline constexpr int kMaxHops = 64;
-inline constexpr int kMaxTreeDepth = 64;
-inline constexpr int kMaxSubsections = 100000;
-inline constexpr size_t kMaxPages = 20000;
-inline constexpr size_t kMaxOperands = 512;
-inline constexpr int kMaxFormDepth = 8;
 
 class PdfDoc;
 
