@@ -10,7 +10,7 @@
 // for a person to look at. The run prints its time per page and the time the
 // same check would take over the whole catalogue.
 import assert from "node:assert/strict";
-import { existsSync, mkdirSync, readFileSync, readdirSync, writeFileSync } from "node:fs";
+import { existsSync, mkdirSync, readFileSync, readdirSync, rmSync, writeFileSync } from "node:fs";
 import { join } from "node:path";
 import { after, before, test } from "node:test";
 import { setTimeout as sleep } from "node:timers/promises";
@@ -158,6 +158,7 @@ let consoleMessages = [];
 let pageLoaded = null;
 const inFlight = new Set(); // the page's requests still under way
 before(async () => {
+  rmSync(SCREENSHOTS, { recursive: true, force: true }); // no photograph of a page that has gone
   shell = await openInspectedShell(privateUser(), DESKTOP_SHELL);
   shell.on("Console.messageAdded", ({ message: entry }) => consoleMessages.push(entry));
   // A navigation that changes process would leave the new page's console unwatched.
@@ -175,9 +176,10 @@ after(async () => {
 /** Opens a page, checks it, photographs it when asked; returns its problems. */
 async function checkPage(page, french, photograph) {
   consoleMessages = [];
+  inFlight.clear();
   const loaded = new Promise((resolve, reject) => {
     pageLoaded = resolve;
-    setTimeout(() => reject(new Error(`${page.href} did not finish loading within 30 s`)), 30000).unref();
+    setTimeout(() => reject(new Error("it did not finish loading within 30 s")), 30000).unref();
   });
   await shell.send("Page.navigate", { url: APP + page.href });
   await loaded;
@@ -196,13 +198,18 @@ async function checkPage(page, french, photograph) {
   return problems;
 }
 
-/** Checks the pages in order; asserts none failed, naming each failure's page and reason. */
+/** Checks the pages in order: each failure names its page and reason; the run's time. */
 async function checkPages(pages) {
   const french = kitFrench();
   const failures = [];
   const started = performance.now();
   for (const page of pages) {
-    const problems = await checkPage(page, french, page.impl !== null && (page.lang === "fr" || page.lang === "ar"));
+    let problems;
+    try {
+      problems = await checkPage(page, french, page.impl !== null && (page.lang === "fr" || page.lang === "ar"));
+    } catch (error) {
+      problems = [`could not be checked: ${error.message}`];
+    }
     for (const problem of problems) failures.push(`${page.href}: ${problem}`);
   }
   const seconds = (performance.now() - started) / 1000;
