@@ -68,7 +68,9 @@ const INSPECT_PAGE = `
     quiet = setTimeout(done, 100);
     const limit = setTimeout(done, 10000);
   });
-  await new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(resolve)));
+  const [labelKeys, messageKeys, photograph] = arguments;
+  // A photograph waits for the frame that shows the last change.
+  if (photograph) await new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(resolve)));
   const report = { path: decodeURI(location.pathname), dir: document.documentElement.getAttribute("dir"),
                    bodyDirection: getComputedStyle(document.body).direction, host: host !== null };
   if (!host) return report;
@@ -95,7 +97,6 @@ const INSPECT_PAGE = `
   const source = module ? await (await fetch(module)).text() : "";
   const at = source.indexOf("/tools/_ui?");
   const kit = await import(at < 0 ? "/tools/_ui" : source.slice(at, source.indexOf(source[at - 1], at)));
-  const [labelKeys, messageKeys] = arguments;
   const r = host.getBoundingClientRect();
   return { ...report, impl: host.dataset.impl, built: host.childElementCount > 0,
            hostDirection: getComputedStyle(host).direction,
@@ -186,7 +187,7 @@ async function checkPage(page, french, photograph) {
   // Engines and data the module fetched after the load.
   for (let wait = 0; inFlight.size > 0 && wait < 200; wait++) await sleep(50);
   const report = await shell.evaluate(`return (async function () { ${INSPECT_PAGE} })(
-    ${JSON.stringify(Object.keys(french.labels))}, ${JSON.stringify(Object.keys(french.messages))});`);
+    ${JSON.stringify(Object.keys(french.labels))}, ${JSON.stringify(Object.keys(french.messages))}, ${photograph});`);
   const problems = pageProblems(page, report, consoleMessages, french);
   if (photograph && report.host) {
     const { dataURL } = await shell.send("Page.snapshotRect",
