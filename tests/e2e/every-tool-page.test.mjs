@@ -91,7 +91,8 @@ const INSPECT_PAGE = `
   }
 
   // The page's own kit instance (the address its tool module imports, so
-  // the same module) gives the labels and messages of the page's language.
+  // the same module) gives the labels of the page's language as its table
+  // holds them (a label missing there shows in French), and its messages.
   const module = [...document.querySelectorAll("script[type=module][src]")].map((script) => script.src)
     .find((src) => new URL(src).pathname === "/tools/" + host.dataset.impl);
   const source = module ? await (await fetch(module)).text() : "";
@@ -101,7 +102,7 @@ const INSPECT_PAGE = `
   return { ...report, impl: host.dataset.impl, built: host.childElementCount > 0,
            hostDirection: getComputedStyle(host).direction,
            safetyNet: host.querySelector('[data-filet="1"]')?.textContent ?? null, texts,
-           labels: Object.fromEntries(labelKeys.map((key) => [key, kit.t(key)])),
+           labels: Object.fromEntries(labelKeys.map((key) => [key, kit.labelTable(kit.LOCALE)?.[key] ?? null])),
            messages: Object.fromEntries(messageKeys.map((key) => [key, kit.message(key)])),
            width: document.documentElement.clientWidth, bottom: Math.ceil(r.bottom + scrollY) };`;
 
@@ -109,9 +110,9 @@ const LEFTOVERS = /\b(?:null|undefined|NaN|Infinity)\b|\[object Object\]/;
 
 /**
  * The French kit texts shown on a page of another language: a French text
- * whose key reads otherwise in the page's language and that none of that
- * language's kit texts equals, shown as a whole text, or inside one when it
- * has several words.
+ * whose key reads otherwise in the page's language (or is missing from its
+ * table) and that none of that language's kit texts equals, shown as a whole
+ * text, or inside one when it has several words.
  */
 function frenchKitTexts(texts, french, local) {
   const ownTexts = new Set([...Object.values(local.labels), ...Object.values(local.messages)]);
