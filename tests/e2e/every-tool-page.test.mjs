@@ -98,11 +98,12 @@ const INSPECT_PAGE = `
   const source = module ? await (await fetch(module)).text() : "";
   const at = source.indexOf("/tools/_ui?");
   const kit = await import(at < 0 ? "/tools/_ui" : source.slice(at, source.indexOf(source[at - 1], at)));
+  const ownLabels = kit.labelTable(kit.LOCALE) ?? {};
   const r = host.getBoundingClientRect();
   return { ...report, impl: host.dataset.impl, built: host.childElementCount > 0,
            hostDirection: getComputedStyle(host).direction,
            safetyNet: host.querySelector('[data-filet="1"]')?.textContent ?? null, texts,
-           labels: Object.fromEntries(labelKeys.map((key) => [key, kit.labelTable(kit.LOCALE)?.[key] ?? null])),
+           labels: Object.fromEntries(labelKeys.map((key) => [key, ownLabels[key] ?? null])),
            messages: Object.fromEntries(messageKeys.map((key) => [key, kit.message(key)])),
            width: document.documentElement.clientWidth, bottom: Math.ceil(r.bottom + scrollY) };`;
 
