@@ -10,7 +10,10 @@ import { setTimeout as sleep } from "node:timers/promises";
 
 import { freePort } from "./webdriver.mjs";
 
-/** Starts `binary` for `user` and connects to its page: { evaluate, waitFor, navigate, stop }. */
+/**
+ * Starts `binary` for `user` and connects to its page:
+ * { evaluate, waitFor, navigate, send, on, stop }.
+ */
 export async function openInspectedShell(user, binary, args = []) {
   const port = await freePort();
   const env = { ...user.env, ORVANE_DEVELOPER_EXTRAS: "1", WEBKIT_INSPECTOR_HTTP_SERVER: `127.0.0.1:${port}` };
@@ -42,14 +45,21 @@ export async function openInspectedShell(user, binary, args = []) {
   let target = null; // the page's current target (a navigation may swap it)
   let nextId = 1;
   const pending = new Map();
+  const listeners = new Map(); // event method → handlers, for the page's events and the target's
+  const dispatch = (event) => {
+    for (const handler of listeners.get(event.method) ?? []) handler(event.params);
+  };
   socket.onmessage = ({ data }) => {
     const message = JSON.parse(data);
     if (message.method === "Target.targetCreated" && target === null) target = message.params.targetInfo.targetId;
     if (message.method === "Target.didCommitProvisionalTarget") target = message.params.newTargetId;
     if (message.method === "Target.dispatchMessageFromTarget") {
       const inner = JSON.parse(message.params.message);
+      if (inner.id === undefined) dispatch(inner);
       pending.get(inner.id)?.(inner);
       pending.delete(inner.id);
+    } else if (message.method !== undefined) {
+      dispatch(message);
     }
   };
   for (let i = 0; target === null; i++) {
@@ -79,6 +89,12 @@ export async function openInspectedShell(user, binary, args = []) {
   }
 
   return {
+    /** One inspector command to the page (`Page.navigate`, `Console.enable` …); its result. */
+    send,
+    /** Calls `handler(params)` for each event `method` ("Console.messageAdded" …). */
+    on(method, handler) {
+      listeners.set(method, [...(listeners.get(method) ?? []), handler]);
+    },
     evaluate,
     async waitFor(body, timeout = 20000) {
       const end = Date.now() + timeout;
