@@ -1,5 +1,7 @@
 #include "orvane/common/engine_result.h"
 
+#include "orvane/common/wasm_boundary.h"
+
 #include <memory>
 #include <nlohmann/json.hpp>
 #include <variant>
@@ -45,6 +47,12 @@ OrvaneResult* success(std::string bytes) {
 OrvaneResult* success(std::vector<uint8_t> bytes) {
   if (bytes.size() > UINT32_MAX) return outOfMemoryResult();
   return makeResult(std::move(bytes), false);
+}
+
+uint32_t nextHandle() {
+  static uint32_t last = 0;
+  if (++last == 0) ++last;  // after four billion handles, skip 0 (never a handle)
+  return last;
 }
 
 OrvaneResult* failure(const std::string& code, const std::string& message, const std::string& paramsJson) {

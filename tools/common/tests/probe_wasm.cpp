@@ -4,7 +4,7 @@
 #include <cstring>
 #include <nlohmann/json.hpp>
 
-#include "orvane/common/engine_result.h"
+#include "orvane/common/wasm_boundary.h"
 #include "orvane/common/js_number.h"
 
 using orvane::engine::guarded;
