@@ -87,7 +87,9 @@ class Runtime {
 
   /** The instance calls run on: the current one, or a fresh one after a trap. */
   live() {
-    if (this.#instance === null || this.#instance.trapped) this.#instance = this.#spawn();
+    const instance = this.#instance;
+    if (instance !== null && !instance.trapped) return instance;
+    this.#instance = this.#spawn();
     return this.#instance;
   }
 
@@ -107,18 +109,37 @@ class Runtime {
   }
 }
 
+// Small arguments are copied into this much of the heap, reserved once per
+// instance, instead of a block allocated and freed for each: calls are never
+// re-entrant, so one area serves every call.
+const SCRATCH_BYTES = 64 * 1024;
+
 // One instantiation of an engine; `trapped` once a call trapped in it.
 class Instance {
   trapped = false;
+  #exports = new Map(); // name → function, looked up once
   constructor(module) {
     this.module = module;
+    this.scratch = module._malloc(SCRATCH_BYTES);
+    if (this.scratch === 0) throw new Error("no memory for the arguments");
+  }
+
+  /** The export `name` (without its underscore), or undefined. */
+  export(name) {
+    let fn = this.#exports.get(name);
+    if (fn === undefined) {
+      fn = this.module["_" + name];
+      if (typeof fn !== "function") return undefined;
+      this.#exports.set(name, fn);
+    }
+    return fn;
   }
 
   /** Frees a handle with `freeName` unless the instance is gone. */
   release(freeName, number) {
     if (this.trapped) return;
     try {
-      this.module._orvane_result_free(this.module[`_${freeName}`](number));
+      this.module._orvane_result_free(this.export(freeName)(number));
     } catch {
       this.trapped = true;
     }
@@ -141,17 +162,17 @@ class Engine {
 
   /** Calls `name` and returns its result as a new Uint8Array. */
   callBytes(name, ...args) {
-    return this.#call(name, args, (view) => view.slice());
+    return this.#call(name, args, copyOf);
   }
 
   /** Calls `name` and returns its result as text. */
   callText(name, ...args) {
-    return this.#call(name, args, (view) => textDecoder.decode(view));
+    return this.#call(name, args, textOf);
   }
 
   /** Calls `name` and returns its result parsed as JSON. */
   callJson(name, ...args) {
-    return this.#call(name, args, (view) => JSON.parse(textDecoder.decode(view)));
+    return this.#call(name, args, jsonOf);
   }
 
   /** Calls `name` and returns a FrameReader over a copy of its result. */
@@ -175,18 +196,15 @@ class Engine {
   #call(name, args, read) {
     const instance = this.#instance();
     const module = instance.module;
-    const fn = module[`_${name}`];
-    if (typeof fn !== "function") throw new TypeError(`${this.#runtime.domain} engine has no function ${name}`);
+    const fn = instance.export(name);
+    if (fn === undefined) throw new TypeError(`${this.#runtime.domain} engine has no function ${name}`);
     const allocations = [];
-    const freeAll = () => {
-      for (const pointer of allocations) module._free(pointer);
-    };
     let flat;
     try {
       flat = this.#encode(instance, args, allocations);
     } catch (error) {
       if (error instanceof WebAssembly.RuntimeError) throw this.#trapped(instance, error);
-      freeAll();
+      for (const pointer of allocations) module._free(pointer);
       if (error instanceof EngineError) throw error;
       throw this.#failure("bad-argument", error);
     }
@@ -196,28 +214,28 @@ class Engine {
     } catch (error) {
       throw this.#trapped(instance, error);
     }
-    freeAll();
+    for (const pointer of allocations) module._free(pointer);
     try {
       // Read the heap only now: growth during the call replaces its buffer.
       const words = module.HEAPU32;
       const data = words[result >>> 2];
-      const length = words[(result >>> 2) + 1];
-      const isError = words[(result >>> 2) + 2] !== 0;
-      const view = module.HEAPU8.subarray(data, data + length);
-      if (isError) {
-        const { code, message, params } = JSON.parse(textDecoder.decode(view));
+      const end = data + words[(result >>> 2) + 1];
+      if (words[(result >>> 2) + 2] !== 0) {
+        const { code, message, params } = jsonOf(module.HEAPU8, data, end);
         throw new this.#ErrorKind(message, { code, params: params ?? {} });
       }
-      return read(view);
+      return read(module.HEAPU8, data, end);
     } finally {
       module._orvane_result_free(result);
     }
   }
 
-  // The arguments as the export takes them; bytes and text copied into the heap.
+  // The arguments as the export takes them; bytes and text copied into the
+  // heap: into the scratch area while they fit, else into blocks of their own.
   #encode(instance, args, allocations) {
     const module = instance.module;
     const flat = [];
+    let scratchUsed = 0;
     for (const arg of args) {
       if (typeof arg === "number") {
         flat.push(arg);
@@ -234,9 +252,15 @@ class Engine {
       const text = typeof arg === "string" ? arg : null;
       const bytes = text === null ? toBytes(arg) : null;
       const capacity = text === null ? bytes.length : text.length * 3;
-      const pointer = capacity === 0 ? 0 : module._malloc(capacity);
-      if (capacity !== 0 && pointer === 0) throw new this.#ErrorKind(OUT_OF_MEMORY, { code: "out-of-memory" });
-      if (pointer !== 0) allocations.push(pointer);
+      let pointer = 0;
+      if (capacity !== 0 && scratchUsed + capacity <= SCRATCH_BYTES) {
+        pointer = instance.scratch + scratchUsed;
+        scratchUsed += (capacity + 7) & ~7;
+      } else if (capacity !== 0) {
+        pointer = module._malloc(capacity);
+        if (pointer === 0) throw new this.#ErrorKind(OUT_OF_MEMORY, { code: "out-of-memory" });
+        allocations.push(pointer);
+      }
       let length = capacity;
       if (text !== null) {
         length = textEncoder.encodeInto(text, module.HEAPU8.subarray(pointer, pointer + capacity)).written;
@@ -261,6 +285,11 @@ class Engine {
 
 const textEncoder = new TextEncoder();
 const textDecoder = new TextDecoder();
+
+// How a result record's bytes (heap[start, end)) are read out: copied, as text, as JSON.
+const copyOf = (heap, start, end) => heap.slice(start, end);
+const textOf = (heap, start, end) => textDecoder.decode(heap.subarray(start, end));
+const jsonOf = (heap, start, end) => JSON.parse(textDecoder.decode(heap.subarray(start, end)));
 
 function toBytes(arg) {
   if (arg instanceof ArrayBuffer) return new Uint8Array(arg); // throws on a detached buffer
