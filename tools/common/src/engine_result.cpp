@@ -60,8 +60,7 @@ OrvaneResult* failure(const std::string& code, const std::string& message, const
     nlohmann::json params = nlohmann::json::parse(paramsJson, nullptr, /*allow_exceptions=*/false);
     if (!params.is_object()) params = nlohmann::json::object();
     nlohmann::json payload{{"code", code}, {"message", message}, {"params", std::move(params)}};
-    // Replace rather than throw on text that is not UTF-8 (a file name, say).
-    return makeResult(payload.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace), true);
+    return makeResult(dump(payload), true);
   } catch (...) {
     return outOfMemoryResult();
   }
