@@ -12,13 +12,14 @@ const [jsonPath, childFile] = process.argv.slice(2);
 
 // A child: reads one file through readXlsx and prints its figures as JSON.
 if (childFile) {
-  // The engine's memory, caught as the module is instantiated (it never shrinks, so its size is its peak).
+  // The engine's memory, caught as the loader instantiates the module (it
+  // never shrinks, so its size is its peak). Its export name is minified.
   let memory = null;
-  const instantiate = WebAssembly.instantiate;
-  WebAssembly.instantiate = async (...args) => {
-    const result = await instantiate(...args);
-    memory = (result.instance ?? result).exports.memory;
-    return result;
+  const { Instance } = WebAssembly;
+  WebAssembly.Instance = function (...args) {
+    const instance = new Instance(...args);
+    memory = Object.values(instance.exports).find((value) => value instanceof WebAssembly.Memory);
+    return instance;
   };
   const { readXlsx } = await import("/tools/_ooxml?v=1");
   const bytes = new Uint8Array(readFileSync(childFile));

@@ -1,6 +1,6 @@
 // The documents engine, loaded once for every module of the page that
 // handles archives, XML, CSV or compressed streams, and its error kind.
-import { EngineError, loadEngine } from "/tools/_engine?v=1";
+import { EngineError, FrameWriter, loadEngine } from "/tools/_engine?v=1";
 import { fill, message as kitMessage, tr } from "/tools/_ui?v=1";
 
 // The dictionary section of OoxmlError's messages and of the names the Office
@@ -53,22 +53,12 @@ export function bytesOf(data) {
 
 /** Entries { name, data } as the engine's frame (see tools/documents/wasm.cpp). */
 export function entryFrame(entries) {
-  const parts = entries.map(({ name, data }) => [encoder.encode(String(name)), bytesOf(data)]);
+  const parts = entries.map(({ name, data }) => [String(name), bytesOf(data)]);
   let size = 4;
-  for (const [name, data] of parts) size += 8 + name.length + data.length;
-  const frame = new Uint8Array(size);
-  const view = new DataView(frame.buffer);
-  view.setUint32(0, parts.length, true);
-  let at = 4;
-  for (const [name, data] of parts) {
-    view.setUint32(at, name.length, true);
-    frame.set(name, at + 4);
-    at += 4 + name.length;
-    view.setUint32(at, data.length, true);
-    frame.set(data, at + 4);
-    at += 4 + data.length;
-  }
-  return frame;
+  for (const [name, data] of parts) size += 8 + 3 * name.length + data.length;
+  const frame = new FrameWriter(size).u32(parts.length);
+  for (const [name, data] of parts) frame.text(name).bytes(data);
+  return frame.finish();
 }
 
 /** ZIP modes of orvane_documents_zip_write. */

@@ -2,6 +2,7 @@
 // tokenizer and escaping, and CSV. The Office documents themselves are added
 // beside these functions.
 import { bytesOf, documents, entryFrame, ooxmlLabel, ZIP_WRITE } from "/tools/_documents?v=1";
+import { Handle } from "/tools/_engine?v=1";
 
 export { OoxmlError } from "/tools/_documents?v=1";
 
@@ -77,18 +78,11 @@ export async function writeZip(files) {
 
 /** A Map from entry path to its bytes; fails with an OoxmlError. */
 export async function readZip(bytes) {
-  const frame = documents.callBytes("orvane_documents_zip_read", bytes);
-  const view = new DataView(frame.buffer, frame.byteOffset, frame.byteLength);
+  const frame = documents.callFrame("orvane_documents_zip_read", bytes);
   const files = new Map();
-  const count = view.getUint32(0, true);
-  let at = 4;
-  for (let i = 0; i < count; i++) {
-    const nameLength = view.getUint32(at, true);
-    const name = decoder.decode(frame.subarray(at + 4, at + 4 + nameLength));
-    at += 4 + nameLength;
-    const dataLength = view.getUint32(at, true);
-    files.set(name, frame.subarray(at + 4, at + 4 + dataLength));
-    at += 4 + dataLength;
+  for (let count = frame.u32(); count > 0; count--) {
+    const name = frame.text();
+    files.set(name, frame.bytes());
   }
   return files;
 }
@@ -96,26 +90,29 @@ export async function readZip(bytes) {
 export const XML_DECL = '<?xml version="1.0" encoding="UTF-8" standalone="yes"?>\r\n';
 
 const TOKENS_PER_CALL = 4096;
-// Streams abandoned without reaching their end are closed when collected.
-const openStreams = new FinalizationRegistry((handle) => documents.callText("orvane_documents_xml_close", handle));
+
+// A token stream open in the engine; one abandoned before its end is closed
+// when collected.
+class XmlStream extends Handle {
+  constructor(xml) {
+    super(documents, documents.callText("orvane_documents_xml_open", String(xml)), "orvane_documents_xml_close");
+  }
+}
 
 /**
  * The tokens of `xml`, one at a time: { kind: "open" | "self" | "close" |
  * "text", name, attrs (name → unescaped value), text (unescaped) }.
  */
 export function* xmlTokens(xml) {
-  const handle = Number(documents.callText("orvane_documents_xml_open", String(xml)));
-  const token = {};
-  openStreams.register(token, handle, token);
+  const stream = new XmlStream(xml);
   try {
     for (;;) {
-      const { tokens, done } = documents.callJson("orvane_documents_xml_next", handle, TOKENS_PER_CALL);
+      const { tokens, done } = documents.callJson("orvane_documents_xml_next", stream, TOKENS_PER_CALL);
       yield* tokens;
       if (done) return;
     }
   } finally {
-    openStreams.unregister(token);
-    documents.callText("orvane_documents_xml_close", handle);
+    stream.free();
   }
 }
 

@@ -5,7 +5,7 @@
 // engine (tools/documents/pdf); loaded documents and open builds stay there
 // until `free()`. Long jobs can run in a module worker (`runInWorker`,
 // `assembleInWorker`, `splitInWorker`, `imagesInWorker`).
-import { EngineError, loadEngine } from "/tools/_engine?v=1";
+import { EngineError, Handle, loadEngine, runInWorker as runEngineJob } from "/tools/_engine?v=1";
 
 export { deflate, deflateRaw, inflate } from "/tools/_flate?v=1";
 export { makeZip } from "/tools/_zip-store?v=1";
@@ -20,23 +20,18 @@ const engine = await loadEngine("documents", PdfError);
  * the viewer sees them), `recovered` (the table was rebuilt by scanning).
  * Call `free()` when done.
  */
-export class PdfDoc {
-  #handle;
+export class PdfDoc extends Handle {
   constructor(info) {
-    this.#handle = info.handle;
+    super(engine, info.handle, "orvane_pdf_free");
     this.pages = info.pages;
     this.recovered = info.recovered;
-  }
-  get handle() {
-    if (this.#handle === 0) throw new PdfError("document already freed", { code: "internal" });
-    return this.#handle;
   }
   get pageCount() {
     return this.pages.length;
   }
   /** The text of page `index` (zero-based), lines joined by line feeds. */
   text(index) {
-    return engine.callText("orvane_pdf_text", this.handle, index);
+    return engine.callText("orvane_pdf_text", this, index);
   }
   /**
    * The images of page `index` (masks left out): { name, refNum, width,
@@ -47,7 +42,7 @@ export class PdfDoc {
    * not read; `error` the French sentence when the stream did not decode.
    */
   images(index) {
-    const { header, body } = unframe(engine.callBytes("orvane_pdf_images", this.handle, index));
+    const { header, body } = unframe(engine.callFrame("orvane_pdf_images", this, index));
     return header.map(({ offset, length, rgba, codec, error, ...image }) => {
       const bytes = body.slice(offset, offset + length);
       return {
@@ -59,15 +54,11 @@ export class PdfDoc {
       };
     });
   }
-  free() {
-    if (this.#handle !== 0) engine.callBytes("orvane_pdf_free", this.#handle);
-    this.#handle = 0;
-  }
 }
 
 /** Parses a file's bytes; fails with a PdfError. */
 export async function loadPdf(bytes) {
-  const { header, body } = unframe(engine.callBytes("orvane_pdf_load", bytes));
+  const { header, body } = unframe(engine.callFrame("orvane_pdf_load", bytes));
   // Nine numbers a page (see orvane_pdf_load), copied to be aligned.
   const numbers = new Float64Array(body.slice().buffer);
   const pages = [];
@@ -94,7 +85,7 @@ export async function readBytes(file) {
  */
 export async function assemble(plan, info = {}) {
   const planned = { pages: plan.map(({ doc, page }) => [doc.handle, page]), info, id: randomId() };
-  return assembled(engine.callBytes("orvane_pdf_assemble", JSON.stringify(planned)));
+  return assembled(engine.callFrame("orvane_pdf_assemble", JSON.stringify(planned)));
 }
 
 /**
@@ -106,22 +97,19 @@ export async function assemble(plan, info = {}) {
  */
 export async function split(doc, groups, info = {}) {
   const ids = randomIds(groups.length);
-  const { header, body } = unframe(engine.callBytes("orvane_pdf_split", doc.handle, { groups, info, ids }));
+  const { header, body } = unframe(engine.callFrame("orvane_pdf_split", doc, { groups, info, ids }));
   return header.map(({ offset, length, report }) => ({ bytes: body.subarray(offset, offset + length), report }));
 }
 
-function assembled(out) {
-  const { header, body } = unframe(out);
+function assembled(frame) {
+  const { header, body } = unframe(frame);
   return { bytes: body, report: header };
 }
 
-// A result framed as u32 length, JSON, bytes (see wasm_pdf.cpp).
-function unframe(out) {
-  const length = new DataView(out.buffer, out.byteOffset, 4).getUint32(0, true);
-  return { header: JSON.parse(textDecoder.decode(out.subarray(4, 4 + length))), body: out.subarray(4 + length) };
+// A result frame: its JSON header, then the bytes it points into (see wasm_pdf.cpp).
+function unframe(frame) {
+  return { header: JSON.parse(frame.text()), body: frame.rest() };
 }
-
-const textDecoder = new TextDecoder();
 
 /** 16 random bytes as 32 lowercase hex digits: a new file's identifier. */
 export function randomId() {
@@ -155,14 +143,9 @@ export function openBuild(entries) {
   return new PdfBuild(engine.callText("orvane_pdf_open_build", entries.map(({ doc, page }) => [doc.handle, page])));
 }
 
-class PdfBuild {
-  #handle;
+class PdfBuild extends Handle {
   constructor(handle) {
-    this.#handle = Number(handle);
-  }
-  get #live() {
-    if (this.#handle === 0) throw new PdfError("build already assembled or freed", { code: "internal" });
-    return this.#handle;
+    super(engine, handle, "orvane_pdf_free");
   }
   /**
    * Adds `content` (operators, wrapped by the caller in q … Q) over entry
@@ -171,7 +154,7 @@ class PdfBuild {
    * string for a name, a PStr for a text string (see `stdFont`).
    */
   overlay(index, content, extra = {}, below = false) {
-    engine.callBytes("orvane_pdf_build_overlay", this.#live, { page: index, content, extra: resourceValues(extra), below });
+    engine.callBytes("orvane_pdf_build_overlay", this, { page: index, content, extra: resourceValues(extra), below });
     return this;
   }
   /**
@@ -179,13 +162,8 @@ class PdfBuild {
    * all, in order): { bytes, report } as `assemble` gives. The build is spent.
    */
   assemble(info = {}, order = undefined) {
-    const handle = this.#live;
-    this.#handle = 0;
-    return assembled(engine.callBytes("orvane_pdf_build_assemble", handle, { order, info, id: randomId() }));
-  }
-  free() {
-    if (this.#handle !== 0) engine.callBytes("orvane_pdf_free", this.#handle);
-    this.#handle = 0;
+    const id = randomId();
+    return assembled(engine.callFrame("orvane_pdf_build_assemble", this.spend(), { order, info, id }));
   }
 }
 
@@ -228,36 +206,13 @@ export function concatBytes(list) {
 }
 
 /**
- * Runs one job of the PDF worker (tools/documents/_pdf-worker.js) in a module
- * worker started for it and ended afterwards, so that its engine memory is
- * returned. Used by `assembleInWorker`, `splitInWorker`, `imagesInWorker` and
- * `buildPdfInWorker`.
+ * Runs one of the PDF jobs (tools/documents/_pdf-jobs.js: assemble, split,
+ * images, compose) in a module worker started for it and ended afterwards,
+ * so that its engine memory is returned; its errors are PdfErrors.
  */
-export async function runInWorker(op, args, transfer = []) {
-  const address = import.meta.resolve("/tools/_pdf-worker?v=1");
-  const worker = IN_NODE
-    ? new (await import("node:worker_threads")).Worker(new URL(address))
-    : new Worker(address, { type: "module" });
-  try {
-    const reply = await new Promise((resolve, reject) => {
-      const onMessage = (message) => resolve(IN_NODE ? message : message.data);
-      if (IN_NODE) {
-        worker.once("message", onMessage);
-        worker.once("error", reject);
-      } else {
-        worker.addEventListener("message", onMessage, { once: true });
-        worker.addEventListener("error", (e) => reject(new PdfError(e.message ?? "worker failed")), { once: true });
-      }
-      worker.postMessage({ op, args }, transfer);
-    });
-    if (reply.error) throw new PdfError(reply.error.message, { code: reply.error.code, params: reply.error.params });
-    return reply.result;
-  } finally {
-    await worker.terminate();
-  }
+export async function runInWorker(job, args, transfer = []) {
+  return runEngineJob("/tools/_pdf-jobs?v=1", job, args, { ErrorKind: PdfError, transfer });
 }
-
-const IN_NODE = typeof process !== "undefined" && process.versions?.node !== undefined;
 
 /**
  * `assemble` in a module worker: `files` are the source files' bytes (copied

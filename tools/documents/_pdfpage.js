@@ -10,7 +10,7 @@
 // decides where the next block goes. A table's rows stay in the engine's
 // layout and are drawn from it when the file is composed.
 import { bytesOf } from "/tools/_documents?v=1";
-import { loadEngine } from "/tools/_engine?v=1";
+import { FrameReader, FrameWriter, loadEngine } from "/tools/_engine?v=1";
 import { fitsWinAnsi, PdfError, randomId, runInWorker, textWidth } from "/tools/_pdfkit?v=1";
 
 export { fitsWinAnsi, textWidth };
@@ -168,7 +168,7 @@ export function flowText(ctx, s, opt = {}) {
  * each row gives as many cells as there are columns (absent ones empty).
  */
 function layoutTable(geometry, rows) {
-  const request = new OpWriter(rows.length * geometry.columns.length * 24);
+  const request = new FrameWriter(rows.length * geometry.columns.length * 24);
   const count = geometry.columns.length;
   for (const row of rows) {
     for (let i = 0; i < count; i++) {
@@ -176,10 +176,12 @@ function layoutTable(geometry, rows) {
       request.text(cell === undefined || cell === null ? "" : cell);
     }
   }
-  const bytes = engine.callBytes("orvane_pdf_layout_table", JSON.stringify(geometry), request.bytes);
-  const view = new DataView(bytes.buffer, bytes.byteOffset, bytes.byteLength);
-  const heights = new Float64Array(view.getUint32(0, true));
-  for (let r = 0; r < heights.length; r++) heights[r] = view.getFloat64(8 + 8 * r, true);
+  const bytes = engine.callBytes("orvane_pdf_layout_table", JSON.stringify(geometry), request.finish());
+  // The layout starts with its row and column counts, then each row's height.
+  const layout = new FrameReader(bytes);
+  const heights = new Float64Array(layout.u32());
+  layout.u32();
+  for (let r = 0; r < heights.length; r++) heights[r] = layout.f64();
   return { bytes, heights };
 }
 
@@ -237,81 +239,10 @@ const TEXT_FIELDS = [["size", "f64"], ["font", "text"], ["bold", "u8"], ["color"
   ["align", "text"], ["charSpace", "f64"], ["lead", "f64"]];
 const SHAPE_FIELDS = [["fill", "text"], ["stroke", "text"], ["color", "text"], ["lw", "f64"], ["dash", "f64"]];
 
-class OpWriter {
-  #bytes;
-  #view;
-  #at = 0;
-  /** `expected`: the bytes it will probably hold (it grows past them as needed). */
-  constructor(expected = 4096) {
-    this.#bytes = new Uint8Array(Math.max(expected, 64));
-    this.#view = new DataView(this.#bytes.buffer);
-  }
-  #room(n) {
-    if (this.#at + n <= this.#bytes.length) return;
-    const grown = new Uint8Array(Math.max(2 * this.#bytes.length, this.#at + n));
-    grown.set(this.#bytes.subarray(0, this.#at));
-    this.#bytes = grown;
-    this.#view = new DataView(grown.buffer);
-  }
-  u8(v) {
-    this.#room(1);
-    this.#bytes[this.#at++] = v ? Number(v) : 0;
-  }
-  u32(v) {
-    this.#room(4);
-    this.#view.setUint32(this.#at, v, true);
-    this.#at += 4;
-  }
-  f64(v) {
-    this.#room(8);
-    this.#view.setFloat64(this.#at, Number(v), true);
-    this.#at += 8;
-  }
-  text(v) {
-    const s = String(v);
-    this.#room(4 + 3 * s.length);
-    const bytes = this.#bytes;
-    const start = this.#at + 4;
-    // UTF-8 written here (cheaper than a view and an encoder call for every
-    // short text); from the first surrogate on, the encoder does the rest.
-    let at = start;
-    let i = 0;
-    for (; i < s.length; i++) {
-      const c = s.charCodeAt(i);
-      if (c < 0x80) {
-        bytes[at++] = c;
-      } else if (c < 0x800) {
-        bytes[at++] = 0xc0 | (c >> 6);
-        bytes[at++] = 0x80 | (c & 0x3f);
-      } else if (c < 0xd800 || c > 0xdfff) {
-        bytes[at++] = 0xe0 | (c >> 12);
-        bytes[at++] = 0x80 | ((c >> 6) & 0x3f);
-        bytes[at++] = 0x80 | (c & 0x3f);
-      } else {
-        break;
-      }
-    }
-    if (i < s.length) at += encoder.encodeInto(s.slice(i), bytes.subarray(at)).written;
-    this.#view.setUint32(this.#at, at - start, true);
-    this.#at = at;
-  }
-  options(opt, fields) {
-    let flags = 0;
-    fields.forEach(([key], i) => {
-      if (opt[key] !== undefined) flags |= 1 << i;
-    });
-    this.u8(flags);
-    for (const [key, type] of fields) if (opt[key] !== undefined) this[type](opt[key]);
-  }
-  get bytes() {
-    return this.#bytes.subarray(0, this.#at);
-  }
-}
-const encoder = new TextEncoder();
 
 // `blobOf(bytes)`: the index of a piece of the description, for tables.
 function encodeOps(ops, blobOf) {
-  const w = new OpWriter();
+  const w = new FrameWriter();
   for (const op of ops) {
     if (typeof op === "string") {
       w.u8(0);
@@ -325,14 +256,14 @@ function encodeOps(ops, blobOf) {
       w.f64(args[0]);
       w.f64(args[1]);
       w.text(args[2]);
-      w.options(args[3], TEXT_FIELDS);
+      writeOptions(w, args[3], TEXT_FIELDS);
     } else if (kind === "path") {
       w.u32(args[0].length);
       for (const [x, y] of args[0]) {
         w.f64(x);
         w.f64(y);
       }
-      w.options(args[1], SHAPE_FIELDS);
+      writeOptions(w, args[1], SHAPE_FIELDS);
     } else if (kind === "rows") {
       w.u32(blobOf(args[0].bytes));
       w.u32(args[1]);
@@ -343,16 +274,26 @@ function encodeOps(ops, blobOf) {
       for (const v of args.slice(1)) w.f64(v);
     } else {
       for (const v of args.slice(0, -1)) w.f64(v);
-      w.options(args.at(-1), SHAPE_FIELDS);
+      writeOptions(w, args.at(-1), SHAPE_FIELDS);
     }
   }
-  return w.bytes;
+  return w.finish();
+}
+
+// A flag byte saying which fields are set, then those fields in order.
+function writeOptions(w, opt, fields) {
+  let flags = 0;
+  fields.forEach(([key], i) => {
+    if (opt[key] !== undefined) flags |= 1 << i;
+  });
+  w.u8(flags);
+  for (const [key, type] of fields) if (opt[key] !== undefined) w[type](opt[key]);
 }
 
 /**
- * The description `buildPdf` sends to the engine, as one frame: u32 length,
- * the JSON of the pages and options (see buildDescribedPdf in compose.h),
- * then the pieces it indexes: each page's drawing calls, pictures and
+ * The description `buildPdf` sends to the engine, as one frame: the JSON of
+ * the pages and options as counted text (see buildDescribedPdf in compose.h),
+ * then the pieces it indexes, raw: each page's drawing calls, pictures and
  * attachments.
  */
 export function describe(pages, opts = {}) {
@@ -384,16 +325,11 @@ export function describe(pages, opts = {}) {
     },
   };
   description.blobs = blobs.map((b) => b.length);
-  const header = encoder.encode(JSON.stringify(description));
-  const frame = new Uint8Array(4 + header.length + description.blobs.reduce((a, b) => a + b, 0));
-  new DataView(frame.buffer).setUint32(0, header.length, true);
-  frame.set(header, 4);
-  let at = 4 + header.length;
-  for (const b of blobs) {
-    frame.set(b, at);
-    at += b.length;
-  }
-  return frame;
+  const header = JSON.stringify(description);
+  const frame = new FrameWriter(4 + 3 * header.length + description.blobs.reduce((a, b) => a + b, 0));
+  frame.text(header);
+  for (const b of blobs) frame.raw(b);
+  return frame.finish();
 }
 
 /**

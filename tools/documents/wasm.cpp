@@ -1,64 +1,29 @@
 // The documents engine's exports: the archive, XML, CSV and compression
 // primitives of tools/common, called by _ooxml, _zip-store and _flate.
 //
-// Entry lists cross the boundary as one binary frame, little-endian:
-//   u32 count, then per entry u32 name length, name (UTF-8), u32 data length, data.
+// Entry lists cross the boundary as one frame (wasm_boundary.h): u32 count,
+// then per entry the name and the data, each as counted bytes.
 #include <cmath>
-#include <cstring>
-#include <map>
 #include <memory>
 #include <nlohmann/json.hpp>
 
 #include "orvane/common/checksum.h"
 #include "orvane/common/csv.h"
 #include "orvane/common/deflate.h"
-#include "orvane/common/engine_result.h"
+#include "orvane/common/wasm_boundary.h"
 #include "orvane/common/xml.h"
 #include "orvane/common/zip.h"
 
+using orvane::engine::dump;
+using orvane::engine::FrameReader;
+using orvane::engine::FrameWriter;
 using orvane::engine::guarded;
+using orvane::engine::span;
 using orvane::engine::view;
 
 namespace {
 
 constexpr char kFlateUnreadable[] = "Flux compressé illisible.";
-
-class FrameReader {
- public:
-  FrameReader(const uint8_t* data, uint32_t length) : data_(data), length_(length) {}
-  uint32_t u32() {
-    need(4);
-    uint32_t v;
-    std::memcpy(&v, data_ + at_, 4);
-    at_ += 4;
-    return v;
-  }
-  std::span<const uint8_t> bytes(uint32_t n) {
-    need(n);
-    std::span<const uint8_t> s(data_ + at_, n);
-    at_ += n;
-    return s;
-  }
-
- private:
-  void need(uint64_t n) const {
-    if (at_ + n > length_) throw std::invalid_argument("malformed entry frame");
-  }
-  const uint8_t* data_;
-  uint64_t length_;
-  uint64_t at_ = 0;
-};
-
-void putU32(std::vector<uint8_t>& out, size_t v) {
-  uint32_t w = static_cast<uint32_t>(v);
-  uint8_t b[4];
-  std::memcpy(b, &w, 4);
-  out.insert(out.end(), b, b + 4);
-}
-
-std::span<const uint8_t> span(const uint8_t* data, uint32_t length) {
-  return length == 0 ? std::span<const uint8_t>() : std::span<const uint8_t>(data, length);
-}
 
 nlohmann::json tokenJson(const orvane::XmlToken& t) {
   static const char* kKinds[] = {"open", "self", "close", "text"};
@@ -70,18 +35,15 @@ nlohmann::json tokenJson(const orvane::XmlToken& t) {
           {"text", t.kind == orvane::XmlKind::text ? t.text() : std::string()}};
 }
 
-std::string dump(const nlohmann::json& j) { return j.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace); }
-
 // Open XML token streams: the text is copied once, tokens are read in batches.
 struct XmlStream {
   std::string text;
   orvane::XmlTokenizer tokens{std::string_view()};
 };
-std::map<uint32_t, std::unique_ptr<XmlStream>>& xmlStreams() {
-  static std::map<uint32_t, std::unique_ptr<XmlStream>> streams;
+orvane::engine::HandleTable<std::unique_ptr<XmlStream>>& xmlStreams() {
+  static orvane::engine::HandleTable<std::unique_ptr<XmlStream>> streams;
   return streams;
 }
-uint32_t nextXmlHandle = 1;
 
 }  // namespace
 
@@ -93,9 +55,8 @@ ORVANE_EXPORT OrvaneResult* orvane_documents_zip_write(const uint8_t* frame, uin
     std::vector<orvane::ZipInput> entries;
     entries.reserve(std::min<uint32_t>(count, length / 8 + 1));
     for (uint32_t i = 0; i < count; ++i) {
-      auto name = in.bytes(in.u32());
-      auto data = in.bytes(in.u32());
-      entries.push_back({std::string(name.begin(), name.end()), data});
+      std::string name(in.text());
+      entries.push_back({std::move(name), in.bytes()});
     }
     if (mode == 0) return orvane::makeZip(entries);
     if (mode == 1) return orvane::writeZip(entries);
@@ -106,19 +67,15 @@ ORVANE_EXPORT OrvaneResult* orvane_documents_zip_write(const uint8_t* frame, uin
 ORVANE_EXPORT OrvaneResult* orvane_documents_zip_read(const uint8_t* archive, uint32_t length) {
   return guarded([&] {
     auto files = orvane::readZip(span(archive, length));
-    std::vector<uint8_t> out;
     size_t total = 4;
     for (const auto& f : files) total += 8 + f.name.size() + f.data.size();
-    out.reserve(total);
-    putU32(out, files.size());
+    FrameWriter out(total);
+    out.u32(files.size());
     for (auto& f : files) {
-      putU32(out, f.name.size());
-      out.insert(out.end(), f.name.begin(), f.name.end());
-      putU32(out, f.data.size());
-      out.insert(out.end(), f.data.begin(), f.data.end());
+      out.bytes(f.name).bytes(f.data);
       orvane::Bytes().swap(f.data);  // release as we go: the heap holds both otherwise
     }
-    return out;
+    return out.take();
   });
 }
 
@@ -151,35 +108,33 @@ ORVANE_EXPORT OrvaneResult* orvane_documents_xml_open(const uint8_t* text, uint3
     auto stream = std::make_unique<XmlStream>();
     stream->text.assign(view(text, length));
     stream->tokens = orvane::XmlTokenizer(stream->text);
-    uint32_t handle = nextXmlHandle++;
-    xmlStreams()[handle] = std::move(stream);
-    return std::to_string(handle);
+    return std::to_string(xmlStreams().add(std::move(stream)));
   });
 }
 
 // Up to `max` tokens: {"tokens": [...], "done": bool}; a finished stream is closed.
 ORVANE_EXPORT OrvaneResult* orvane_documents_xml_next(uint32_t handle, uint32_t max) {
   return guarded([&] {
-    auto found = xmlStreams().find(handle);
-    if (found == xmlStreams().end()) return std::string(R"({"tokens":[],"done":true})");
+    auto* found = xmlStreams().find(handle);
+    if (found == nullptr) return std::string(R"({"tokens":[],"done":true})");
     nlohmann::json tokens = nlohmann::json::array();
     orvane::XmlToken token;
     bool done = false;
     for (uint32_t i = 0; i < max; ++i) {
-      if (!found->second->tokens.next(token)) {
+      if (!(*found)->tokens.next(token)) {
         done = true;
         break;
       }
       tokens.push_back(tokenJson(token));
     }
-    if (done) xmlStreams().erase(found);
+    if (done) xmlStreams().release(handle);
     return dump({{"tokens", std::move(tokens)}, {"done", done}});
   });
 }
 
 ORVANE_EXPORT OrvaneResult* orvane_documents_xml_close(uint32_t handle) {
   return guarded([&] {
-    xmlStreams().erase(handle);
+    xmlStreams().release(handle);
     return std::string();
   });
 }
@@ -213,7 +168,7 @@ ORVANE_EXPORT OrvaneResult* orvane_documents_csv_guess_sep(const uint8_t* text, 
 ORVANE_EXPORT OrvaneResult* orvane_documents_csv_write(const uint8_t* rows, uint32_t length, const uint8_t* sep,
                                                        uint32_t sepLength) {
   return guarded([&] {
-    auto parsed = nlohmann::json::parse(view(rows, length));
+    auto parsed = orvane::engine::parseJson(rows, length);
     std::vector<std::vector<orvane::CsvCell>> table;
     table.reserve(parsed.size());
     for (const auto& row : parsed) {
@@ -223,7 +178,7 @@ ORVANE_EXPORT OrvaneResult* orvane_documents_csv_write(const uint8_t* rows, uint
         else if (cell.is_string()) cells.push_back(orvane::CsvCell::of(cell.get<std::string>()));
         else if (cell.is_object() && cell.contains("number")) {
           // NaN and the infinities, which JSON cannot carry as numbers.
-          std::string text = cell["number"].is_string() ? cell["number"].get<std::string>() : "NaN";
+          std::string text = orvane::engine::Options(cell).text("number", "NaN");
           double v = text == "Infinity" ? HUGE_VAL : text == "-Infinity" ? -HUGE_VAL : std::nan("");
           cells.push_back(orvane::CsvCell::of(v));
         }

@@ -11,39 +11,18 @@
 #include <cmath>
 #include <nlohmann/json.hpp>
 
-#include "orvane/common/engine_result.h"
+#include "orvane/common/wasm_boundary.h"
 #include "orvane/office/office.h"
 
+using orvane::engine::dump;
 using orvane::engine::guarded;
+using orvane::engine::Options;
+using orvane::engine::parseJson;
+using orvane::engine::span;
 using nlohmann::json;
 namespace office = orvane::office;
 
 namespace {
-
-std::span<const uint8_t> span(const uint8_t* data, uint32_t length) {
-  return length == 0 ? std::span<const uint8_t>() : std::span<const uint8_t>(data, length);
-}
-
-std::string dump(const json& j) { return j.dump(-1, ' ', false, json::error_handler_t::replace); }
-
-json parse(const uint8_t* data, uint32_t length) {
-  return json::parse(std::string_view(reinterpret_cast<const char*>(data), length), nullptr, true, false);
-}
-
-std::string str(const json& j, const char* key) {
-  auto found = j.find(key);
-  return found != j.end() && found->is_string() ? found->get<std::string>() : std::string();
-}
-
-double num(const json& j, const char* key, double fallback) {
-  auto found = j.find(key);
-  return found != j.end() && found->is_number() ? found->get<double>() : fallback;
-}
-
-bool flag(const json& j, const char* key) {
-  auto found = j.find(key);
-  return found != j.end() && found->is_boolean() && found->get<bool>();
-}
 
 // The page's wording of the names and phrases the engine writes: {key: text}.
 office::Labels labelsOf(const json& j) {
@@ -110,31 +89,29 @@ std::vector<office::Block> blocksOf(const json& list) {
       continue;
     }
     if (!j.is_object()) continue;
-    if (std::string type = str(j, "type"); !type.empty()) b.type = type;
-    b.align = str(j, "align");
-    b.spaceAfter = num(j, "spaceAfter", -1);
-    b.header = flag(j, "header");
-    if (auto runs = j.find("runs"); runs != j.end() && runs->is_array()) {
-      for (const json& r : *runs) {
-        office::Run run;
-        if (r.is_string()) run.text = r.get<std::string>();
-        else if (r.is_object()) {
-          run.text = str(r, "text");
-          run.b = flag(r, "b"), run.i = flag(r, "i"), run.u = flag(r, "u"), run.mono = flag(r, "mono");
-          run.color = str(r, "color");
-          run.size = num(r, "size", 0);
-        }
-        b.runs.push_back(std::move(run));
+    Options o(j);
+    if (std::string type = o.text("type"); !type.empty()) b.type = type;
+    b.align = o.text("align");
+    b.spaceAfter = o.number("spaceAfter", -1);
+    b.header = o.flag("header");
+    for (const json& r : o.list("runs")) {
+      office::Run run;
+      if (r.is_string()) run.text = r.get<std::string>();
+      else if (r.is_object()) {
+        Options ro(r);
+        run.text = ro.text("text");
+        run.b = ro.flag("b"), run.i = ro.flag("i"), run.u = ro.flag("u"), run.mono = ro.flag("mono");
+        run.color = ro.text("color");
+        run.size = ro.number("size", 0);
       }
+      b.runs.push_back(std::move(run));
     }
-    if (auto rows = j.find("rows"); rows != j.end() && rows->is_array()) {
-      for (const json& row : *rows) {
-        std::vector<std::string> cells;
-        if (row.is_array()) {
-          for (const json& cell : row) cells.push_back(cell.is_string() ? cell.get<std::string>() : cell.is_null() ? "" : dump(cell));
-        }
-        b.rows.push_back(std::move(cells));
+    for (const json& row : o.list("rows")) {
+      std::vector<std::string> cells;
+      if (row.is_array()) {
+        for (const json& cell : row) cells.push_back(cell.is_string() ? cell.get<std::string>() : cell.is_null() ? "" : dump(cell));
       }
+      b.rows.push_back(std::move(cells));
     }
     out.push_back(std::move(b));
   }
@@ -153,15 +130,16 @@ json absentJson(const office::Absent& a) {
 office::Absent absentOf(const json& j) {
   office::Absent a;
   if (!j.is_object()) return a;
-  a.revisions = static_cast<int>(num(j, "revisions", 0));
-  a.comments = flag(j, "comments"), a.footnotes = flag(j, "footnotes"), a.endnotes = flag(j, "endnotes");
-  a.headers = flag(j, "headers"), a.footers = flag(j, "footers");
-  a.images = static_cast<int>(num(j, "images", 0));
-  a.links = flag(j, "links"), a.formFields = flag(j, "formFields");
-  a.charts = static_cast<int>(num(j, "charts", 0));
-  a.embeddedObjects = flag(j, "embeddedObjects"), a.diagrams = flag(j, "diagrams");
-  a.textBoxes = flag(j, "textBoxes"), a.equations = flag(j, "equations");
-  a.sections = static_cast<int>(num(j, "sections", 1));
+  Options o(j);
+  a.revisions = static_cast<int>(o.number("revisions", 0));
+  a.comments = o.flag("comments"), a.footnotes = o.flag("footnotes"), a.endnotes = o.flag("endnotes");
+  a.headers = o.flag("headers"), a.footers = o.flag("footers");
+  a.images = static_cast<int>(o.number("images", 0));
+  a.links = o.flag("links"), a.formFields = o.flag("formFields");
+  a.charts = static_cast<int>(o.number("charts", 0));
+  a.embeddedObjects = o.flag("embeddedObjects"), a.diagrams = o.flag("diagrams");
+  a.textBoxes = o.flag("textBoxes"), a.equations = o.flag("equations");
+  a.sections = static_cast<int>(o.number("sections", 1));
   return a;
 }
 
@@ -172,7 +150,7 @@ ORVANE_EXPORT OrvaneResult* orvane_documents_office_read_xlsx(const uint8_t* byt
                                                               const uint8_t* labels, uint32_t labelsLength) {
   return guarded([&] {
     office::Workbook book =
-        office::readXlsx(span(bytes, length), {}, labelsOf(labelsLength == 0 ? json() : parse(labels, labelsLength)));
+        office::readXlsx(span(bytes, length), {}, labelsOf(labelsLength == 0 ? json() : parseJson(labels, labelsLength)));
     std::string out = "{\"date1904\":" + std::string(book.date1904 ? "true" : "false") + ",\"sheets\":[";
     // About 23 bytes a cell for numbers, dates and short texts: reserved at once,
     // since growing by doubling holds the old and the new text together (40 MiB
@@ -226,19 +204,21 @@ ORVANE_EXPORT OrvaneResult* orvane_documents_office_read_xlsx(const uint8_t* byt
 // {title, created, cachedValues, labels: {defaultSheet}, sheets: [{name, cells: [[r, c, t, v, f, s]…], widths, freeze, merges}]}
 ORVANE_EXPORT OrvaneResult* orvane_documents_office_write_xlsx(const uint8_t* text, uint32_t length) {
   return guarded([&] {
-    json j = parse(text, length);
+    json j = parseJson(text, length);
+    Options o(j);
     office::WriteBook book;
-    book.title = str(j, "title");
-    book.cachedValues = flag(j, "cachedValues");
-    book.created = str(j, "created");
-    book.labels = labelsOf(j.value("labels", json::object()));
-    for (const json& s : j.value("sheets", json::array())) {
+    book.title = o.text("title");
+    book.cachedValues = o.flag("cachedValues");
+    book.created = o.text("created");
+    book.labels = labelsOf(o.object("labels").json());
+    for (const json& s : o.list("sheets")) {
+      Options so(s);
       office::WriteSheet sheet;
-      sheet.name = str(s, "name");
-      sheet.freeze = str(s, "freeze");
-      for (const json& c : s.value("cells", json::array())) sheet.cells.push_back(writeCell(c));
-      for (const json& w : s.value("widths", json::array())) sheet.widths.push_back(w.is_number() ? w.get<double>() : 0);
-      for (const json& m : s.value("merges", json::array())) {
+      sheet.name = so.text("name");
+      sheet.freeze = so.text("freeze");
+      for (const json& c : so.list("cells")) sheet.cells.push_back(writeCell(c));
+      for (const json& w : so.list("widths")) sheet.widths.push_back(w.is_number() ? w.get<double>() : 0);
+      for (const json& m : so.list("merges")) {
         if (m.is_string()) sheet.merges.push_back(m.get<std::string>());
       }
       book.sheets.push_back(std::move(sheet));
@@ -271,19 +251,20 @@ ORVANE_EXPORT OrvaneResult* orvane_documents_office_read_docx(const uint8_t* byt
 ORVANE_EXPORT OrvaneResult* orvane_documents_office_phrase(const uint8_t* text, uint32_t length, const uint8_t* labels,
                                                            uint32_t labelsLength) {
   return guarded([&] {
-    return office::phraseNonLu(absentOf(parse(text, length)), labelsOf(labelsLength == 0 ? json() : parse(labels, labelsLength))).value_or("");
+    return office::phraseNonLu(absentOf(parseJson(text, length)), labelsOf(labelsLength == 0 ? json() : parseJson(labels, labelsLength))).value_or("");
   });
 }
 
 // {title, created, lang, blocks}
 ORVANE_EXPORT OrvaneResult* orvane_documents_office_write_docx(const uint8_t* text, uint32_t length) {
   return guarded([&] {
-    json j = parse(text, length);
+    json j = parseJson(text, length);
+    Options o(j);
     office::WriteDoc doc;
-    doc.title = str(j, "title");
-    doc.lang = office::officeLang(str(j, "lang"));
-    doc.created = str(j, "created");
-    doc.blocks = blocksOf(j.value("blocks", json::array()));
+    doc.title = o.text("title");
+    doc.lang = office::officeLang(o.text("lang"));
+    doc.created = o.text("created");
+    doc.blocks = blocksOf(o.list("blocks"));
     return office::writeDocx(doc);
   });
 }
@@ -291,19 +272,21 @@ ORVANE_EXPORT OrvaneResult* orvane_documents_office_write_docx(const uint8_t* te
 // {title, created, lang, labels: {defaultSlide, blankLayout, textBoxName}, slides: [{title, bullets, cover, subtitle}]}
 ORVANE_EXPORT OrvaneResult* orvane_documents_office_write_pptx(const uint8_t* text, uint32_t length) {
   return guarded([&] {
-    json j = parse(text, length);
+    json j = parseJson(text, length);
+    Options o(j);
     office::Deck deck;
-    deck.title = str(j, "title");
-    deck.lang = office::officeLang(str(j, "lang"));
-    deck.created = str(j, "created");
-    deck.labels = labelsOf(j.value("labels", json::object()));
-    for (const json& s : j.value("slides", json::array())) {
+    deck.title = o.text("title");
+    deck.lang = office::officeLang(o.text("lang"));
+    deck.created = o.text("created");
+    deck.labels = labelsOf(o.object("labels").json());
+    for (const json& s : o.list("slides")) {
       if (!s.is_object()) continue;
+      Options so(s);
       office::Slide slide;
-      slide.title = str(s, "title");
-      slide.subtitle = str(s, "subtitle");
-      slide.cover = flag(s, "cover");
-      for (const json& b : s.value("bullets", json::array())) {
+      slide.title = so.text("title");
+      slide.subtitle = so.text("subtitle");
+      slide.cover = so.flag("cover");
+      for (const json& b : so.list("bullets")) {
         if (b.is_string()) slide.bullets.push_back(b.get<std::string>());
       }
       deck.slides.push_back(std::move(slide));

@@ -2,28 +2,32 @@
 // _pdfpage. Loaded documents and open builds live behind numeric handles
 // until they are freed; a build keeps the documents it copies from alive.
 //
-// Binary results that carry a JSON header are framed as: u32 little-endian
-// length of the JSON, the JSON, then the bytes it points into.
-#include <cstring>
-#include <map>
+// Binary results that carry a JSON header are frames (wasm_boundary.h): the
+// JSON as counted bytes, then the bytes it points into, up to the end.
 #include <memory>
 #include <nlohmann/json.hpp>
 
-#include "orvane/common/engine_result.h"
+#include "orvane/common/wasm_boundary.h"
 #include "orvane/pdf/builder.h"
 #include "orvane/pdf/compose.h"
 #include "orvane/pdf/images.h"
 #include "orvane/pdf/text.h"
 
+using orvane::engine::dump;
+using orvane::engine::FrameReader;
+using orvane::engine::FrameWriter;
 using orvane::engine::guarded;
+using orvane::engine::HandleTable;
+using orvane::engine::Options;
+using orvane::engine::parseJson;
 using orvane::engine::view;
 using nlohmann::json;
 namespace pdf = orvane::pdf;
 
 namespace {
 
-std::map<uint32_t, std::shared_ptr<pdf::PdfDoc>>& docs() {
-  static std::map<uint32_t, std::shared_ptr<pdf::PdfDoc>> all;
+HandleTable<std::shared_ptr<pdf::PdfDoc>>& docs() {
+  static HandleTable<std::shared_ptr<pdf::PdfDoc>> all;
   return all;
 }
 
@@ -31,38 +35,15 @@ struct OpenBuildHandle {
   std::vector<std::shared_ptr<pdf::PdfDoc>> sources;
   pdf::OpenBuild build;
 };
-std::map<uint32_t, std::unique_ptr<OpenBuildHandle>>& builds() {
-  static std::map<uint32_t, std::unique_ptr<OpenBuildHandle>> all;
+HandleTable<std::unique_ptr<OpenBuildHandle>>& builds() {
+  static HandleTable<std::unique_ptr<OpenBuildHandle>> all;
   return all;
 }
-uint32_t nextHandle = 1;  // shared by documents and builds, so a mix-up never finds the wrong kind
 
-const std::shared_ptr<pdf::PdfDoc>& docOf(uint32_t handle) {
-  auto it = docs().find(handle);
-  if (it == docs().end()) throw std::invalid_argument("unknown PDF handle");
-  return it->second;
-}
-
-OpenBuildHandle& buildOf(uint32_t handle) {
-  auto it = builds().find(handle);
-  if (it == builds().end()) throw std::invalid_argument("unknown build handle");
-  return *it->second;
-}
-
-// o[key] when it is a number, else the fallback.
-double numberOr(const json& o, const char* key, double fallback) {
-  auto it = o.find(key);
-  return it != o.end() && it->is_number() ? it->get<double>() : fallback;
-}
-
-std::string dump(const json& j) { return j.dump(-1, ' ', false, json::error_handler_t::replace); }
-
-std::vector<uint8_t> framed(const std::string& header, size_t reserve = 0) {
-  std::vector<uint8_t> out(4);
-  auto n = static_cast<uint32_t>(header.size());
-  std::memcpy(out.data(), &n, 4);
-  out.reserve(4 + header.size() + reserve);
-  out.insert(out.end(), header.begin(), header.end());
+// A result frame opened with its JSON header; `body` bytes follow.
+FrameWriter framed(const std::string& header, size_t body = 0) {
+  FrameWriter out(4 + header.size() + body);
+  out.bytes(header);
   return out;
 }
 
@@ -71,7 +52,7 @@ std::unique_ptr<OpenBuildHandle> openPlan(const json& plan) {
   auto h = std::make_unique<OpenBuildHandle>();
   std::vector<pdf::BuildEntry> entries;
   for (const auto& p : plan) {
-    const auto& doc = docOf(p.at(0).get<uint32_t>());
+    const auto& doc = docs().at(p.at(0).get<uint32_t>());
     auto index = p.at(1).get<size_t>();
     if (index >= doc->pages().size()) throw std::invalid_argument("page out of range");
     h->sources.push_back(doc);
@@ -84,17 +65,14 @@ std::unique_ptr<OpenBuildHandle> openPlan(const json& plan) {
 // The information dictionary's text entries of a request's "info".
 std::vector<std::pair<std::string, std::string>> infoOf(const json& j) {
   std::vector<std::pair<std::string, std::string>> info;
-  if (j.contains("info"))
-    for (const auto& [k, v] : j["info"].items()) info.emplace_back(k, v.get<std::string>());
+  for (const auto& [k, v] : Options(j).object("info").json().items()) info.emplace_back(k, v.get<std::string>());
   return info;
 }
 
 // The file of an open build with `refs` as its pages, framed after its report.
 std::vector<uint8_t> assembled(pdf::OpenBuild& ob, const std::vector<pdf::Ref>& refs, const json& j) {
-  pdf::Bytes file = pdf::assemble(*ob.builder, refs, infoOf(j), j.value("id", std::string()));
-  auto out = framed(pdf::bilanStructure(ob.builder->report), file.size());
-  out.insert(out.end(), file.begin(), file.end());
-  return out;
+  pdf::Bytes file = pdf::assemble(*ob.builder, refs, infoOf(j), Options(j).text("id"));
+  return framed(pdf::bilanStructure(ob.builder->report), file.size()).raw(file).take();
 }
 
 // A value of an overlay's resources: a string is a name, { "$str": text } a
@@ -129,7 +107,7 @@ ORVANE_EXPORT OrvaneResult* orvane_pdf_load(const uint8_t* data, uint32_t length
   return guarded([&] {
     auto bytes = view(data, length);
     std::shared_ptr<pdf::PdfDoc> doc = pdf::PdfDoc::load(pdf::Bytes(bytes.begin(), bytes.end()));
-    const uint32_t h = nextHandle;
+    const uint32_t h = orvane::engine::nextHandle();
     auto out = framed(dump({{"handle", h}, {"recovered", doc->recovered}, {"encrypted", doc->encrypted}}),
                       doc->pages().size() * 9 * sizeof(double));
     for (const pdf::PageRec& p : doc->pages()) {
@@ -138,26 +116,24 @@ ORVANE_EXPORT OrvaneResult* orvane_pdf_load(const uint8_t* data, uint32_t length
       const double fields[9] = {plain(size.w),      plain(size.h),      plain(size.rawW),   plain(size.rawH),
                                 static_cast<double>(size.rot), plain(size.box[0]), plain(size.box[1]),
                                 plain(size.box[2]), plain(size.box[3])};
-      const auto* raw = reinterpret_cast<const uint8_t*>(fields);
-      out.insert(out.end(), raw, raw + sizeof fields);
+      for (double field : fields) out.f64(field);
     }
-    docs()[h] = std::move(doc);
-    ++nextHandle;
-    return out;
+    docs().put(h, std::move(doc));
+    return out.take();
   });
 }
 
 ORVANE_EXPORT OrvaneResult* orvane_pdf_free(uint32_t handle) {
   return guarded([&] {
-    docs().erase(handle);
-    builds().erase(handle);
+    docs().release(handle);
+    builds().release(handle);
     return std::string();
   });
 }
 
 ORVANE_EXPORT OrvaneResult* orvane_pdf_text(uint32_t handle, uint32_t page) {
   return guarded([&] {
-    pdf::PdfDoc& doc = *docOf(handle);
+    pdf::PdfDoc& doc = *docs().at(handle);
     return pdf::extractPageText(doc, doc.pages().at(page));
   });
 }
@@ -168,7 +144,7 @@ ORVANE_EXPORT OrvaneResult* orvane_pdf_text(uint32_t handle, uint32_t page) {
 // stored; with another codec or an unsupported colour space, no bytes.
 ORVANE_EXPORT OrvaneResult* orvane_pdf_images(uint32_t handle, uint32_t page) {
   return guarded([&] {
-    pdf::PdfDoc& doc = *docOf(handle);
+    pdf::PdfDoc& doc = *docs().at(handle);
     json list = json::array();
     std::vector<pdf::Bytes> pieces;
     size_t offset = 0;
@@ -203,8 +179,8 @@ ORVANE_EXPORT OrvaneResult* orvane_pdf_images(uint32_t handle, uint32_t page) {
       pieces.push_back(std::move(bytes));
     }
     auto out = framed(dump(list), offset);
-    for (const auto& p : pieces) out.insert(out.end(), p.begin(), p.end());
-    return out;
+    for (const auto& p : pieces) out.raw(p);
+    return out.take();
   });
 }
 
@@ -212,7 +188,7 @@ ORVANE_EXPORT OrvaneResult* orvane_pdf_images(uint32_t handle, uint32_t page) {
 // Result: the report JSON framed before the file.
 ORVANE_EXPORT OrvaneResult* orvane_pdf_assemble(const uint8_t* plan, uint32_t length) {
   return guarded([&] {
-    json j = json::parse(view(plan, length));
+    json j = parseJson(plan, length);
     auto h = openPlan(j.at("pages"));
     return assembled(h->build, h->build.refs, j);
   });
@@ -223,8 +199,8 @@ ORVANE_EXPORT OrvaneResult* orvane_pdf_assemble(const uint8_t* plan, uint32_t le
 // report }] then the files' bytes.
 ORVANE_EXPORT OrvaneResult* orvane_pdf_split(uint32_t handle, const uint8_t* args, uint32_t length) {
   return guarded([&] {
-    pdf::PdfDoc& doc = *docOf(handle);
-    json j = json::parse(view(args, length));
+    pdf::PdfDoc& doc = *docs().at(handle);
+    json j = parseJson(args, length);
     std::vector<pdf::SplitFile> files = pdf::split(doc, j.at("groups").get<std::vector<std::vector<size_t>>>(),
                                                    infoOf(j), j.value("ids", std::vector<std::string>{}));
     json list = json::array();
@@ -234,34 +210,31 @@ ORVANE_EXPORT OrvaneResult* orvane_pdf_split(uint32_t handle, const uint8_t* arg
       offset += f.bytes.size();
     }
     auto out = framed(dump(list), offset);
-    for (const pdf::SplitFile& f : files) out.insert(out.end(), f.bytes.begin(), f.bytes.end());
-    return out;
+    for (const pdf::SplitFile& f : files) out.raw(f.bytes);
+    return out.take();
   });
 }
 
 // plan: [[handle, pageIndex]...]; returns the open build's handle as text.
 ORVANE_EXPORT OrvaneResult* orvane_pdf_open_build(const uint8_t* plan, uint32_t length) {
   return guarded([&] {
-    auto h = openPlan(json::parse(view(plan, length)));
-    uint32_t handle = nextHandle++;
-    builds()[handle] = std::move(h);
-    return std::to_string(handle);
+    return std::to_string(builds().add(openPlan(parseJson(plan, length))));
   });
 }
 
 // { page (index in the build), content, extra: { category: { alias: value } }, below }
 ORVANE_EXPORT OrvaneResult* orvane_pdf_build_overlay(uint32_t handle, const uint8_t* args, uint32_t length) {
   return guarded([&] {
-    OpenBuildHandle& h = buildOf(handle);
-    json j = json::parse(view(args, length));
+    OpenBuildHandle& h = *builds().at(handle);
+    json j = parseJson(args, length);
+    Options o(j);
     std::vector<std::pair<std::string, std::vector<std::pair<std::string, pdf::Value>>>> extra;
-    if (j.contains("extra") && j["extra"].is_object())
-      for (const auto& [category, aliases] : j["extra"].items()) {
-        extra.emplace_back(category, std::vector<std::pair<std::string, pdf::Value>>{});
-        for (const auto& [alias, value] : aliases.items()) extra.back().second.emplace_back(alias, pdfValue(value));
-      }
-    pdf::overlay(*h.build.builder, h.build.refs.at(j.at("page").get<size_t>()), j.value("content", std::string()),
-                 extra, j.value("below", false));
+    for (const auto& [category, aliases] : o.object("extra").json().items()) {
+      extra.emplace_back(category, std::vector<std::pair<std::string, pdf::Value>>{});
+      for (const auto& [alias, value] : aliases.items()) extra.back().second.emplace_back(alias, pdfValue(value));
+    }
+    pdf::overlay(*h.build.builder, h.build.refs.at(j.at("page").get<size_t>()), o.text("content"), extra,
+                 o.flag("below"));
     return std::string();
   });
 }
@@ -270,12 +243,11 @@ ORVANE_EXPORT OrvaneResult* orvane_pdf_build_overlay(uint32_t handle, const uint
 // The build is spent: its handle is released whatever happens.
 ORVANE_EXPORT OrvaneResult* orvane_pdf_build_assemble(uint32_t handle, const uint8_t* args, uint32_t length) {
   return guarded([&] {
-    auto node = builds().extract(handle);
-    if (node.empty()) throw std::invalid_argument("unknown build handle");
-    pdf::OpenBuild& ob = node.mapped()->build;
-    json j = json::parse(view(args, length));
+    std::unique_ptr<OpenBuildHandle> spent = builds().take(handle);
+    pdf::OpenBuild& ob = spent->build;
+    json j = parseJson(args, length);
     std::vector<pdf::Ref> refs = ob.refs;
-    if (j.contains("order")) {
+    if (Options(j).has("order")) {
       refs.clear();
       for (const auto& i : j["order"]) refs.push_back(ob.refs.at(i.get<size_t>()));
     }
@@ -287,19 +259,11 @@ ORVANE_EXPORT OrvaneResult* orvane_pdf_build_assemble(uint32_t handle, const uin
 // "blobs" lists the byte length of each piece, in order.
 ORVANE_EXPORT OrvaneResult* orvane_pdf_compose(const uint8_t* frame, uint32_t length) {
   return guarded([&] {
-    if (length < 4) throw std::invalid_argument("malformed description frame");
-    uint32_t n;
-    std::memcpy(&n, frame, 4);
-    if (n > length - 4) throw std::invalid_argument("malformed description frame");
-    std::string_view text(reinterpret_cast<const char*>(frame) + 4, n);
+    FrameReader in(frame, length);
+    std::string_view text = in.text();
     std::vector<std::span<const uint8_t>> blobs;
-    uint64_t at = 4 + uint64_t{n};
-    for (const auto& size : json::parse(text).value("blobs", json::array())) {
-      uint64_t len = size.get<uint64_t>();
-      if (at + len > length) throw std::invalid_argument("malformed description frame");
-      blobs.emplace_back(frame + at, len);
-      at += len;
-    }
+    json description = json::parse(text);
+    for (const auto& size : Options(description).list("blobs")) blobs.push_back(in.raw(size.get<uint64_t>()));
     return pdf::buildDescribedPdf(text, blobs);
   });
 }
@@ -310,13 +274,14 @@ ORVANE_EXPORT OrvaneResult* orvane_pdf_compose(const uint8_t* frame, uint32_t le
 ORVANE_EXPORT OrvaneResult* orvane_pdf_split_lines(const uint8_t* options, uint32_t optionsLength, const uint8_t* text,
                                                    uint32_t textLength) {
   return guarded([&] {
-    json o = json::parse(view(options, optionsLength));
+    json j = parseJson(options, optionsLength);
+    Options o(j);
     pdf::TextOpt opt;
-    opt.size = numberOr(o, "size", opt.size);
-    if (o.contains("lead") && o["lead"].is_number()) opt.lead = o["lead"].get<double>();
-    if (o.contains("font") && o["font"].is_string()) opt.font = o["font"].get<std::string>();
-    opt.bold = o.value("bold", false) == true;
-    const double width = numberOr(o, "width", 0);
+    opt.size = o.number("size", opt.size);
+    if (auto lead = o.optionalNumber("lead")) opt.lead = *lead;
+    opt.font = o.text("font", opt.font);
+    opt.bold = o.flag("bold");
+    const double width = o.number("width", 0);
     pdf::SplitLines sl = pdf::splitLines(view(text, textLength), width, opt);
     std::string out = dump({{"size", sl.size}, {"lead", sl.lead}, {"font", sl.font}, {"bold", sl.bold}});
     for (const std::string& line : sl.lines) {
@@ -334,29 +299,22 @@ ORVANE_EXPORT OrvaneResult* orvane_pdf_split_lines(const uint8_t* options, uint3
 ORVANE_EXPORT OrvaneResult* orvane_pdf_layout_table(const uint8_t* options, uint32_t optionsLength, const uint8_t* cells,
                                                     uint32_t cellsLength) {
   return guarded([&] {
-    json j = json::parse(view(options, optionsLength));
+    json j = parseJson(options, optionsLength);
+    Options o(j);
     pdf::TableLayout geometry;
-    geometry.x = numberOr(j, "x", 40);
-    geometry.width = numberOr(j, "width", 515);
-    geometry.size = numberOr(j, "size", 9.5);
-    geometry.rowPad = numberOr(j, "rowPad", 6);
-    for (const json& c : j.value("columns", json::array())) {
+    geometry.x = o.number("x", 40);
+    geometry.width = o.number("width", 515);
+    geometry.size = o.number("size", 9.5);
+    geometry.rowPad = o.number("rowPad", 6);
+    for (const json& c : o.list("columns")) {
       if (!c.is_object()) throw std::invalid_argument("malformed table columns");
-      geometry.columnX.push_back(numberOr(c, "x", 0));
-      geometry.columnW.push_back(numberOr(c, "w", 0));
-      auto align = c.find("align");
-      geometry.align.push_back(align != c.end() && align->is_string() ? align->get<std::string>() : "left");
+      Options column(c);
+      geometry.columnX.push_back(column.number("x", 0));
+      geometry.columnW.push_back(column.number("w", 0));
+      geometry.align.push_back(column.text("align", "left"));
     }
     std::vector<std::string_view> texts;
-    for (size_t at = 0; at < cellsLength;) {
-      uint32_t n;
-      if (cellsLength - at < sizeof n) throw std::invalid_argument("malformed cells");
-      std::memcpy(&n, cells + at, sizeof n);
-      at += sizeof n;
-      if (n > cellsLength - at) throw std::invalid_argument("malformed cells");
-      texts.push_back(view(cells + at, n));
-      at += n;
-    }
+    for (FrameReader in(cells, cellsLength); !in.done();) texts.push_back(in.text());
     return pdf::encodeTableLayout(pdf::layoutTable(std::move(geometry), texts));
   });
 }

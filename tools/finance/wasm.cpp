@@ -1,6 +1,6 @@
 // The finance engine's exports (/engines/finance.mjs): coarse calls, JSON in
 // and out; errors are EngineError records with their French sentence.
-#include "orvane/common/engine_result.h"
+#include "orvane/common/wasm_boundary.h"
 #include "orvane/finance/vat.h"
 
 using orvane::engine::guarded;

@@ -1,5 +1,7 @@
 #include "orvane/common/engine_result.h"
 
+#include "orvane/common/wasm_boundary.h"
+
 #include <memory>
 #include <nlohmann/json.hpp>
 #include <variant>
@@ -47,13 +49,18 @@ OrvaneResult* success(std::vector<uint8_t> bytes) {
   return makeResult(std::move(bytes), false);
 }
 
+uint32_t nextHandle() {
+  static uint32_t last = 0;
+  if (++last == 0) ++last;  // after four billion handles, skip 0 (never a handle)
+  return last;
+}
+
 OrvaneResult* failure(const std::string& code, const std::string& message, const std::string& paramsJson) {
   try {
     nlohmann::json params = nlohmann::json::parse(paramsJson, nullptr, /*allow_exceptions=*/false);
     if (!params.is_object()) params = nlohmann::json::object();
     nlohmann::json payload{{"code", code}, {"message", message}, {"params", std::move(params)}};
-    // Replace rather than throw on text that is not UTF-8 (a file name, say).
-    return makeResult(payload.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace), true);
+    return makeResult(dump(payload), true);
   } catch (...) {
     return outOfMemoryResult();
   }

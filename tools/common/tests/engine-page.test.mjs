@@ -16,6 +16,7 @@ test("engine in a page and in a module worker, under the policy", async () => {
   const expected = {
     row: ["2.5", "4008000000000000", "3", "2.50"],
     failure: { kind: "ProbeError", code: "probe-failure", message: "Échec demandé : données." },
+    recovered: "xx",
   };
   assert.deepEqual(results.page, expected);
   assert.deepEqual(results.worker, expected);

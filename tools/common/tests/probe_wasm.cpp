@@ -4,7 +4,7 @@
 #include <cstring>
 #include <nlohmann/json.hpp>
 
-#include "orvane/common/engine_result.h"
+#include "orvane/common/wasm_boundary.h"
 #include "orvane/common/js_number.h"
 
 using orvane::engine::guarded;
@@ -67,4 +67,52 @@ ORVANE_EXPORT OrvaneResult* orvane_probe_repeat(const uint8_t* bytes, uint32_t l
 // Traps the instance (out-of-bounds access), as a bug in an engine would.
 ORVANE_EXPORT OrvaneResult* orvane_probe_trap() {
   __builtin_trap();
+}
+
+namespace {
+
+orvane::engine::HandleTable<std::string>& held() {
+  static orvane::engine::HandleTable<std::string> texts;
+  return texts;
+}
+
+}  // namespace
+
+// Keeps a copy of the text behind a handle, returned as text.
+ORVANE_EXPORT OrvaneResult* orvane_probe_hold(const uint8_t* text, uint32_t length) {
+  return guarded([&] { return std::to_string(held().add(std::string(view(text, length)))); });
+}
+
+// The text behind a handle; an unknown one fails.
+ORVANE_EXPORT OrvaneResult* orvane_probe_held(uint32_t handle) {
+  return guarded([&] { return held().at(handle); });
+}
+
+ORVANE_EXPORT OrvaneResult* orvane_probe_release(uint32_t handle) {
+  return guarded([&] {
+    held().release(handle);
+    return std::string();
+  });
+}
+
+// How many texts are held, as text.
+ORVANE_EXPORT OrvaneResult* orvane_probe_held_count() {
+  return guarded([] { return std::to_string(held().size()); });
+}
+
+// Reads u8, u32, f64, text, counted bytes and the rest, and writes them back
+// as f64, u32, u8, counted bytes, text, rest: both sides' frames in one trip.
+ORVANE_EXPORT OrvaneResult* orvane_probe_frame(const uint8_t* frame, uint32_t length) {
+  return guarded([&] {
+    orvane::engine::FrameReader in(frame, length);
+    uint8_t a = in.u8();
+    uint32_t b = in.u32();
+    double c = in.f64();
+    std::string_view d = in.text();
+    auto e = in.bytes();
+    auto f = in.rest();
+    orvane::engine::FrameWriter out;
+    out.f64(c).u32(b).u8(a).bytes(e).bytes(d).raw(f);
+    return out.take();
+  });
 }

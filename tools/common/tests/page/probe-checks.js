@@ -12,5 +12,12 @@ export async function runProbeChecks() {
   } catch (error) {
     failure = { kind: error instanceof ProbeError ? "ProbeError" : String(error?.name), code: error.code, message: error.message };
   }
-  return { row, failure };
+  // A trap ends the instance; the same Engine's next call runs on a fresh one.
+  let recovered = null;
+  try {
+    engine.callText("orvane_probe_trap");
+  } catch {
+    recovered = engine.callText("orvane_probe_repeat", "x", 2);
+  }
+  return { row, failure, recovered };
 }
