@@ -6,6 +6,7 @@
 #include <nlohmann/json.hpp>
 
 #include "orvane/account/codec.h"
+#include "orvane/common/text_codec.h"
 
 namespace orvane::account {
 
@@ -14,24 +15,6 @@ using server::Request;
 using server::Response;
 
 namespace {
-
-// Percent-decoding of one path segment or query value; nothing on a bad escape.
-std::optional<std::string> percentDecode(std::string_view s) {
-  std::string out;
-  for (std::size_t i = 0; i < s.size(); ++i) {
-    if (s[i] != '%') {
-      out += s[i];
-      continue;
-    }
-    if (i + 2 >= s.size()) return std::nullopt;
-    unsigned v = 0;
-    const auto [p, ec] = std::from_chars(s.data() + i + 1, s.data() + i + 3, v, 16);
-    if (ec != std::errc() || p != s.data() + i + 3) return std::nullopt;
-    out += static_cast<char>(v);
-    i += 2;
-  }
-  return out;
-}
 
 std::optional<std::int64_t> parseCount(std::string_view s, std::int64_t min) {
   if (s.empty() || s.size() > 15) return std::nullopt;
