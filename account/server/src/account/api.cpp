@@ -479,7 +479,8 @@ Response AccountApi::route(Call& call) {
 }
 
 const std::vector<AccountApi::Route>& AccountApi::routes() {
-  // Handlers are member-access lambdas without captures: `api` is the API answering.
+  // Handlers are lambdas without captures (plain function pointers); written
+  // here, they reach the API's private members through `api`.
   static const std::vector<Route> table{
       {{"health"}, true, {{"GET", [](AccountApi&, Call&) { return jsonAnswer(200, {{"status", "ok"}}); }},
                           {"HEAD", [](AccountApi&, Call&) { return jsonAnswer(200, {{"status", "ok"}}); }}}},
