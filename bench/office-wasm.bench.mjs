@@ -18,7 +18,8 @@ if (childFile) {
   const instantiate = WebAssembly.instantiate;
   WebAssembly.instantiate = async (...args) => {
     const result = await instantiate(...args);
-    memory = (result.instance ?? result).exports.memory;
+    // Optimised builds shorten export names: the memory is found by its kind.
+    memory = Object.values((result.instance ?? result).exports).find((e) => e instanceof WebAssembly.Memory) ?? memory;
     return result;
   };
   const { readXlsx } = await import("/tools/_ooxml?v=1");
