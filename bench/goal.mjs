@@ -8,7 +8,8 @@ function checkName(name) {
   if (!NAME.test(name)) throw new Error(`bench name "${name}" must be one lower-case word (a-z 0-9 . _ -)`);
 }
 
-const written = (value) => (Number.isInteger(value) ? String(value) : value.toFixed(Math.abs(value) >= 100 ? 1 : 2));
+// Four significant digits: enough to tell 1.503 from a goal of 1.5.
+const written = (value) => (Number.isInteger(value) ? String(value) : String(Number(value.toPrecision(4))));
 
 /** Prints the goal line of a figure and records a miss; returns whether the goal was met. */
 export function goal(name, value, op, target) {
