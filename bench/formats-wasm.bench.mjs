@@ -6,6 +6,7 @@ import { readFileSync } from "node:fs";
 import zlib from "node:zlib";
 
 import { deflate, inflate } from "/tools/_flate?v=1";
+import { figure, goal } from "./goal.mjs";
 
 const [corpusPath, jsonPath] = process.argv.slice(2);
 const corpus = new Uint8Array(readFileSync(corpusPath));
@@ -42,17 +43,19 @@ const deflateSeconds = await best(2, async () => {
 if (Buffer.compare(zlib.inflateSync(packed), Buffer.from(corpus)) !== 0) throw new Error("wasm deflate differs");
 
 const speed = (name) => native[name].bytes_per_second / 1e6;
-const line = (what, value, goal) => console.log(`${what.padEnd(52)} ${value.toFixed(2).padStart(8)}   (goal ${goal})`);
 console.log(`corpus: ${mb.toFixed(1)} MB (prose, sheet XML, CSV, binary records, random)`);
 console.log(`native inflate ${speed("InflateOrvane").toFixed(0)} MB/s, zlib ${speed("InflateZlib").toFixed(0)} MB/s`);
 console.log(`native deflate -6 ${speed("DeflateOrvane/6").toFixed(0)} MB/s, zlib ${speed("DeflateZlib/6").toFixed(0)} MB/s`);
 console.log(`wasm inflate ${(mb / inflateSeconds).toFixed(0)} MB/s, deflate -6 ${(mb / deflateSeconds).toFixed(0)} MB/s`);
-line("inflate speed, ours / zlib", speed("InflateOrvane") / speed("InflateZlib"), ">= 1.0");
+goal("deflate.inflate-speed-vs-zlib", speed("InflateOrvane") / speed("InflateZlib"), ">=", 1.0);
 for (const level of [1, 6, 9]) {
-  line(`deflate -${level} size, ours / zlib`, native[`DeflateOrvane/${level}`].compressed / native[`DeflateZlib/${level}`].compressed, level === 6 ? "<= 1.0" : "-");
-  line(`deflate -${level} speed, ours / zlib`, speed(`DeflateOrvane/${level}`) / speed(`DeflateZlib/${level}`), level === 6 ? ">= 1.0" : "-");
+  const size = native[`DeflateOrvane/${level}`].compressed / native[`DeflateZlib/${level}`].compressed;
+  const pace = speed(`DeflateOrvane/${level}`) / speed(`DeflateZlib/${level}`);
+  // Level 6 is the one the engines use: no larger than zlib's, in no more of its time.
+  if (level === 6) goal(`deflate.level${level}-size-vs-zlib`, size, "<=", 1.0), goal(`deflate.level${level}-speed-vs-zlib`, pace, ">=", 1.0);
+  else figure(`deflate.level${level}-size-vs-zlib`, size), figure(`deflate.level${level}-speed-vs-zlib`, pace);
 }
-line("crc32 speed, ours / zlib", speed("Crc32Orvane") / speed("Crc32Zlib"), ">= 1.0");
-line("XML 10 MB sheet time, ours / pugixml", speed("XmlPugixml") / speed("XmlOrvane"), "<= 1.5");
-line("inflate time, wasm / native", speed("InflateOrvane") / (mb / inflateSeconds), "<= 1.5");
-line("deflate -6 time, wasm / native", speed("DeflateOrvane/6") / (mb / deflateSeconds), "<= 1.5");
+goal("deflate.crc32-speed-vs-zlib", speed("Crc32Orvane") / speed("Crc32Zlib"), ">=", 1.0);
+goal("xml.sheet-time-vs-pugixml", speed("XmlPugixml") / speed("XmlOrvane"), "<=", 1.5);
+goal("deflate.inflate-time-wasm-vs-native", speed("InflateOrvane") / (mb / inflateSeconds), "<=", 1.5);
+goal("deflate.level6-time-wasm-vs-native", speed("DeflateOrvane/6") / (mb / deflateSeconds), "<=", 1.5);

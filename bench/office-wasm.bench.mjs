@@ -6,6 +6,7 @@
 import { execFileSync } from "node:child_process";
 import { readFileSync } from "node:fs";
 import { fileURLToPath } from "node:url";
+import { figure, goal } from "./goal.mjs";
 
 const MiB = 1024 * 1024;
 const [jsonPath, childFile] = process.argv.slice(2);
@@ -63,4 +64,6 @@ for (const native of JSON.parse(readFileSync(jsonPath, "utf8"))) {
       fixed(wasm.jsResultMiB).padStart(18),
     ].join(" "),
   );
+  goal(`office.read-${native.cells}-cells-time-wasm-vs-native`, wasm.seconds / native.readSeconds, "<=", 1.5);
+  figure(`office.read-${native.cells}-cells-peak-wasm-vs-native`, wasm.peakMiB / native.readPeakMiB);
 }

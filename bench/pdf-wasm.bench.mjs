@@ -16,6 +16,7 @@ import { fileURLToPath } from "node:url";
 
 import { assemble, loadPdf, split } from "/tools/_pdfkit?v=1";
 import { buildPdf, drawTable, Page } from "/tools/_pdfpage?v=1";
+import { figure, goal } from "./goal.mjs";
 
 // A child of this script (--peak FILE): peak memory of one intact copy, printed as JSON.
 if (process.argv[2] === "--peak") {
@@ -125,7 +126,6 @@ for (let round = 0; round < PASSES; round++) {
 
 // The native work each wasm work is compared with.
 const nativeOf = (name) => name.replace(/_per_page$/, "");
-const line = (what, value, goal) => console.log(`${what.padEnd(44)} ${value.toFixed(2).padStart(8)}   (goal ${goal})`);
 console.log(`times in ms, best of ${PASSES} alternating passes: wasm under node (warm; first run), native, qpdf`);
 for (const [name, ms] of Object.entries(wasm)) {
   const q = native[`${nativeOf(name)}/qpdf`];
@@ -133,10 +133,17 @@ for (const [name, ms] of Object.entries(wasm)) {
     `   native ${native[`${nativeOf(name)}/orvane`].toFixed(1).padStart(8)}` +
     (q ? `   qpdf ${q.toFixed(1).padStart(8)}` : name.startsWith("compose") ? `   (${tablePages} pages)` : ""));
 }
-for (const name of Object.keys(wasm)) line(`${name} time, wasm / native`, wasm[name] / native[`${nativeOf(name)}/orvane`], "<= 1.5");
+const key = (name) => name.replaceAll("_", "-");
+// Merging and splitting large files at least as fast as qpdf, natively; loading is followed.
+for (const name of ["load_count_2000", "merge_20x200", "split_1000"]) {
+  const ratio = native[`${name}/orvane`] / native[`${name}/qpdf`];
+  if (name === "load_count_2000") figure(`pdf.${key(name)}-time-vs-qpdf`, ratio);
+  else goal(`pdf.${key(name)}-time-vs-qpdf`, ratio, "<=", 1.0);
+}
+for (const name of Object.keys(wasm)) goal(`pdf.${key(name)}-time-wasm-vs-native`, wasm[name] / native[`${nativeOf(name)}/orvane`], "<=", 1.5);
 for (const name of Object.keys(wasm)) {
   const q = native[`${nativeOf(name)}/qpdf`];
-  if (q) line(`${name} time, wasm / qpdf`, wasm[name] / q, "-");
+  if (q) figure(`pdf.${key(name)}-time-wasm-vs-qpdf`, wasm[name] / q);
 }
 
 console.log("peak memory of an intact copy (wasm under node, one process each)");

@@ -5,6 +5,7 @@
 import { performance } from "node:perf_hooks";
 
 import { chercher, plier, preparer } from "/tools/_recherche?v=1";
+import { figure } from "./goal.mjs";
 
 const REQUETES = {
   fr: ["fusionner des pdf", "ma photo est trop lourde", "Réduire une image", "facture d'acompte", "calcul tva", "lenvers", "zzqxw"],
@@ -49,4 +50,5 @@ for (const l of lignes) {
       `${(l.tFrappe / l.tPliage).toFixed(0).padStart(5)}  ${l.preparation.toFixed(1).padStart(22)}`,
   );
 }
+for (const l of lignes) figure(`search.keystroke-time-vs-fold-${l.locale}`, l.tFrappe / l.tPliage);
 if (puits === 0) throw new Error("nothing was computed");

@@ -6,6 +6,7 @@
 //   node bench/shell-pages.mjs [RUNS]
 import { openShell } from "../tests/e2e/desktop.mjs";
 import { DESKTOP_SHELL, privateUser } from "../tests/e2e/webdriver.mjs";
+import { figure } from "./goal.mjs";
 
 const runs = Number(process.argv[2] ?? "9");
 const PAGES = [
@@ -57,4 +58,5 @@ for (const [page, list] of times) {
 console.log(JSON.stringify({ runs, pages: summary }));
 for (const [page, { medianMs, ratioToHome }] of Object.entries(summary)) {
   console.log(`navigation to interactive ${page}: ${medianMs} ms (median of ${runs}), ratio to home ${ratioToHome}`);
+  if (page !== "/") figure(`shell.interactive-time-vs-home${page.replaceAll("/", "-").toLowerCase()}`, ratioToHome);
 }

@@ -7,6 +7,7 @@ import { mkdtempSync, readFileSync, readdirSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { setTimeout as sleep } from "node:timers/promises";
+import { figure, goal } from "./goal.mjs";
 
 const [shell, reference, site, runs = "5"] = process.argv.slice(2);
 
@@ -75,4 +76,8 @@ for (const [name, list] of Object.entries(results)) {
 }
 console.log(JSON.stringify(summary));
 console.log(`launch to painted: shell ${summary.shell.paintedMs.toFixed(0)} ms, reference ${summary.reference.paintedMs.toFixed(0)} ms, ratio ${(summary.shell.paintedMs / summary.reference.paintedMs).toFixed(2)}`);
+// The shell's budgets: home page painted within 0.5 s of launch, all its processes under 250 MB.
+goal("shell.launch-to-painted-ms", summary.shell.paintedMs, "<=", 500);
+goal("shell.memory-mib", summary.shell.pssMiB, "<=", 250);
+figure("shell.launch-to-painted-vs-minimal-webkit", summary.shell.paintedMs / summary.reference.paintedMs);
 console.log(`PSS of all processes: shell ${summary.shell.pssMiB.toFixed(1)} MiB, reference ${summary.reference.pssMiB.toFixed(1)} MiB, ratio ${(summary.shell.pssMiB / summary.reference.pssMiB).toFixed(2)}`);

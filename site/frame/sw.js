@@ -1,31 +1,17 @@
 // The service worker of the web deployment, published at /sw: visited pages
 // and tool modules stay available without network. It never sends anything
 // and never touches account data (/api/). The site build puts the offline
-// cache's name below and sets every "?v=" to the asset version, so a changed
-// site installs a new cache and the activation removes the old one.
+// cache's name below, named after the asset version, so a changed site
+// installs a new cache and the activation removes the old one.
 
 const CACHE = "__ORVANE_OFFLINE_CACHE__";
 
-// Pre-cached at installation.
+// Pre-cached at installation: the site build fills in the addresses (the
+// home page, the list of all tools, the account page and its scripts, the
+// manifest, the icons, the page bootstrap, the palette, the search engine and
+// its indexes), each checked against the built site.
 const COQUILLE = [
-  "/",
-  "/tous-les-outils",
-  "/compte",
-  "/tools/account?v=35",
-  "/tools/_account?v=35",
-  "/manifest.webmanifest",
-  "/icons/orvane-192.png",
-  "/icons/orvane-512.png",
-  "/icons/orvane-maskable-512.png",
-  "/tools/_amorce?v=35",
-  "/tools/_palette?v=35",
-  "/tools/_recherche?v=35",
-  "/recherche/fr?v=35",
-  "/recherche/en?v=35",
-  "/recherche/es?v=35",
-  "/recherche/ar?v=35",
-  "/recherche/pt?v=35",
-  "/recherche/de?v=35",
+  "__ORVANE_PRECACHE__",
 ];
 
 self.addEventListener("install", (event) => {

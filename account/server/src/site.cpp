@@ -1,5 +1,6 @@
 #include "orvane/server/site.h"
 
+#include "orvane/common/text_codec.h"
 #include "orvane/site/page_contract.h"
 
 #include <fcntl.h>
@@ -18,13 +19,6 @@
 namespace orvane::server {
 
 namespace {
-
-int hexValue(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
 
 std::string_view trim(std::string_view s) {
   while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
@@ -158,20 +152,13 @@ std::string_view Request::header(std::string_view name) const {
 std::optional<std::string> decodeRequestPath(std::string_view target) {
   target = target.substr(0, target.find_first_of("?#"));
   if (target.empty() || target.front() != '/') return std::nullopt;
-  std::string path;
-  path.reserve(target.size());
-  for (std::size_t i = 0; i < target.size(); ++i) {
-    char c = target[i];
-    if (c == '%') {
-      if (i + 2 >= target.size()) return std::nullopt;
-      const int hi = hexValue(target[i + 1]), lo = hexValue(target[i + 2]);
-      if (hi < 0 || lo < 0) return std::nullopt;
-      c = static_cast<char>(hi * 16 + lo);
-      i += 2;
-    }
+  const auto decoded = percentDecode(target);
+  if (!decoded) return std::nullopt;
+  const std::string& path = *decoded;
+  // A control byte or a backslash, escaped or not.
+  for (const char c : path) {
     const auto u = static_cast<unsigned char>(c);
     if (u < 0x20 || u == 0x7f || c == '\\') return std::nullopt;
-    path.push_back(c);
   }
   std::size_t start = 1;
   while (start <= path.size()) {

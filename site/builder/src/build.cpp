@@ -20,6 +20,9 @@ namespace {
 // token.
 const std::string kServiceWorker = "sw";
 const std::string kOfflineCacheToken = "__ORVANE_OFFLINE_CACHE__";
+// Its list of addresses stored at installation, quoted token included, gets
+// the addresses of fillPrecacheList.
+const std::string kPrecacheToken = "\"__ORVANE_PRECACHE__\"";
 
 // Script files, whose quoted site addresses carry the version query.
 bool isScript(const std::string& address) {
@@ -58,6 +61,43 @@ std::vector<Edition> readEditions(const fs::path& dist) {
     editions.push_back(std::move(e));
   }
   return editions;
+}
+
+// The service worker's installation list: the home page, the list of all
+// tools and the account page with its two scripts, the manifest, the raster
+// icons, the page bootstrap as the pages request it, the palette, the search
+// engine and its indexes. Each must be in the built site, or the build fails.
+void fillPrecacheList(SiteFiles& site, const std::string& version) {
+  auto sw = site.find(kServiceWorker);
+  if (sw == site.end() || sw->second.find(kPrecacheToken) == std::string::npos) return;
+  const std::string v = "?v=" + version;
+  std::vector<std::pair<std::string, std::string>> entries = {  // address, built file
+      {"/", "index.html"},
+      {"/tous-les-outils", "tous-les-outils/index.html"},
+      {"/compte", "compte/index.html"},
+      {"/tools/account" + v, "tools/account"},
+      {"/tools/_account" + v, "tools/_account"},
+      {"/manifest.webmanifest", "manifest.webmanifest"},
+      {"/icons/orvane-192.png", "icons/orvane-192.png"},
+      {"/icons/orvane-512.png", "icons/orvane-512.png"},
+      {"/icons/orvane-maskable-512.png", "icons/orvane-maskable-512.png"},
+      {"/tools/_amorce" + v, "tools/_amorce"},
+      {"/tools/_palette" + v, "tools/_palette"},
+      {"/tools/_recherche" + v, "tools/_recherche"},
+  };
+  for (const auto& language : kLanguages) {
+    entries.push_back({"/recherche/" + std::string(language.code) + v, "recherche/" + std::string(language.code)});
+  }
+  std::string list;
+  for (const auto& [address, file] : entries) {
+    if (!site.contains(file)) throw std::runtime_error("the offline cache lists " + address + ", which the site does not have");
+    list += (list.empty() ? "\"" : ",\n  \"") + address + "\"";
+  }
+  // The pages load their bootstrap under exactly this address.
+  if (site["index.html"].find("\"/tools/_amorce" + v + "\"") == std::string::npos) {
+    throw std::runtime_error("the home page does not request the page bootstrap as /tools/_amorce" + v);
+  }
+  sw->second = replaceAll(std::move(sw->second), kPrecacheToken, list);
 }
 
 void writeReport(const fs::path& path, const std::string& content) {
@@ -136,6 +176,7 @@ BuildReport buildSite(const BuildOptions& options) {
   const size_t before = site.size();
   std::vector<SitemapEntry> sitemapEntries = renderPages(inputs, site);
   const size_t pages = site.size() - before;
+  fillPrecacheList(site, version);
   site["sitemap.xml"] = sitemap(sitemapEntries, options.webOrigin);
   site["robots.txt"] = robots(options.webOrigin);
   site["_headers"] = headerRules(options.accountOrigin);

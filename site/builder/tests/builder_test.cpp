@@ -114,6 +114,29 @@ TEST_F(SiteBuild, TheServiceWorkerIsPublishedAtTheRootWithTheOfflineCacheName) {
   EXPECT_NE(build().assetVersion, report.assetVersion);
 }
 
+TEST_F(SiteBuild, TheServiceWorkerPrecachesTheBuiltShellAndRefusesAnAddressTheSiteLacks) {
+  write("repo/site/frame/sw.js", "const SHELL = [\n  \"__ORVANE_PRECACHE__\",\n];\n");
+  for (const char* file : {"account/page/account.js", "account/page/_account.js", "site/frame/_palette.js",
+                           "site/frame/_recherche.js", "site/icons/orvane-192.png", "site/icons/orvane-512.png"}) {
+    write(std::string("repo/") + file, "x");
+  }
+  // The maskable icon is missing: the build names the address it cannot serve.
+  try {
+    build();
+    FAIL() << "built without the maskable icon";
+  } catch (const std::runtime_error& e) {
+    EXPECT_THAT(e.what(), HasSubstr("/icons/orvane-maskable-512.png"));
+  }
+  write("repo/site/icons/orvane-maskable-512.png", "x");
+  const std::string v = "?v=" + build().assetVersion;
+  std::string expected = "const SHELL = [\n  \"/\",\n  \"/tous-les-outils\",\n  \"/compte\",\n  \"/tools/account" + v +
+                         "\",\n  \"/tools/_account" + v + "\",\n  \"/manifest.webmanifest\",\n  \"/icons/orvane-192.png\",\n"
+                         "  \"/icons/orvane-512.png\",\n  \"/icons/orvane-maskable-512.png\",\n  \"/tools/_amorce" + v +
+                         "\",\n  \"/tools/_palette" + v + "\",\n  \"/tools/_recherche" + v + "\"";
+  for (const char* lang : {"fr", "en", "es", "ar", "pt", "de"}) expected += std::string(",\n  \"/recherche/") + lang + v + "\"";
+  EXPECT_EQ(site("sw"), expected + ",\n];\n");
+}
+
 TEST_F(SiteBuild, AlternatesNameTheSameToolInEachLanguage) {
   build();
   std::string page = site("pt/outil-a1-pt/index.html");

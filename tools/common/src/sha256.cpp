@@ -90,14 +90,4 @@ std::array<uint8_t, 32> sha256(std::string_view bytes) {
   return hash.finish();
 }
 
-std::string toHex(const uint8_t* bytes, size_t length) {
-  static constexpr char kDigits[] = "0123456789abcdef";
-  std::string out(length * 2, '0');
-  for (size_t i = 0; i < length; ++i) {
-    out[2 * i] = kDigits[bytes[i] >> 4];
-    out[2 * i + 1] = kDigits[bytes[i] & 15];
-  }
-  return out;
-}
-
 }  // namespace orvane

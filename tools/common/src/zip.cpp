@@ -5,6 +5,7 @@
 #include <nlohmann/json.hpp>
 
 #include "orvane/common/checksum.h"
+#include "orvane/common/text_codec.h"
 
 namespace orvane {
 namespace {
@@ -41,44 +42,6 @@ std::string params(std::initializer_list<std::pair<const char*, nlohmann::json>>
   throw ZipError("zipTooLarge",
                  "Archive trop grande : le format ZIP est limité à 65 535 fichiers, à des noms de 65 535 octets et à "
                  "4 Go par fichier comme pour l'ensemble.");
-}
-
-// UTF-8 as TextDecoder reads it: each invalid sequence becomes U+FFFD.
-std::string decodeUtf8(const uint8_t* p, size_t n) {
-  std::string out;
-  out.reserve(n);
-  size_t i = 0;
-  while (i < n) {
-    uint8_t c = p[i];
-    if (c < 0x80) {
-      out.push_back(static_cast<char>(c));
-      ++i;
-      continue;
-    }
-    size_t need = c >= 0xC2 && c <= 0xDF ? 1 : c >= 0xE0 && c <= 0xEF ? 2 : c >= 0xF0 && c <= 0xF4 ? 3 : 0;
-    size_t k = 1;
-    if (need != 0) {
-      for (; k <= need && i + k < n; ++k) {
-        uint8_t d = p[i + k];
-        uint8_t lo = 0x80, hi = 0xBF;
-        if (k == 1) {
-          if (c == 0xE0) lo = 0xA0;
-          if (c == 0xED) hi = 0x9F;
-          if (c == 0xF0) lo = 0x90;
-          if (c == 0xF4) hi = 0x8F;
-        }
-        if (d < lo || d > hi) break;
-      }
-    }
-    if (need != 0 && k == need + 1) {
-      out.append(reinterpret_cast<const char*>(p + i), need + 1);
-      i += need + 1;
-    } else {
-      out += "\xEF\xBF\xBD";
-      i += need == 0 ? 1 : k;
-    }
-  }
-  return out;
 }
 
 Bytes buildZip(std::span<const ZipInput> entries, size_t threshold) {
@@ -194,7 +157,7 @@ ZipReader::ZipReader(std::span<const uint8_t> archive) : archive_(archive) {
     entry.compressedSize = get32(record + 20);
     entry.size = get32(record + 24);
     uint64_t local = get32(record + 42);
-    entry.name = decodeUtf8(record + 46, nameLength);
+    entry.name = toWellFormedUtf8(std::string_view(reinterpret_cast<const char*>(record + 46), nameLength));
     at = next;
     if (!entry.name.empty() && entry.name.back() == '/') continue;
     // Sizes and offsets at their maximum mean "see the ZIP64 fields".

@@ -6,6 +6,7 @@
 #include <nlohmann/json.hpp>
 
 #include "orvane/account/codec.h"
+#include "orvane/common/text_codec.h"
 
 namespace orvane::account {
 
@@ -14,24 +15,6 @@ using server::Request;
 using server::Response;
 
 namespace {
-
-// Percent-decoding of one path segment or query value; nothing on a bad escape.
-std::optional<std::string> percentDecode(std::string_view s) {
-  std::string out;
-  for (std::size_t i = 0; i < s.size(); ++i) {
-    if (s[i] != '%') {
-      out += s[i];
-      continue;
-    }
-    if (i + 2 >= s.size()) return std::nullopt;
-    unsigned v = 0;
-    const auto [p, ec] = std::from_chars(s.data() + i + 1, s.data() + i + 3, v, 16);
-    if (ec != std::errc() || p != s.data() + i + 3) return std::nullopt;
-    out += static_cast<char>(v);
-    i += 2;
-  }
-  return out;
-}
 
 std::optional<std::int64_t> parseCount(std::string_view s, std::int64_t min) {
   if (s.empty() || s.size() > 15) return std::nullopt;
@@ -233,99 +216,6 @@ Response AccountApi::handle(const Request& request) {
   return answer;
 }
 
-Response AccountApi::authRoute(Call& call, const std::vector<std::string>& p) {
-  const auto& req = call.request;
-  const std::string& client = req.remote;
-  if (req.method != "POST") return failure(405, "method_not_allowed");
-  const auto body = objectBody(req.body);
-  const auto is = [&](std::initializer_list<const char*> path) {
-    return p.size() == path.size() + 1 && std::equal(path.begin(), path.end(), p.begin() + 1);
-  };
-
-  if (is({"register"})) {
-    if (rateLimited("register", client)) return failure(429, "rate_limited");
-    if (!body) return failure(400, "invalid_request");
-    const auto* deviceId = stringField(*body, "deviceId");
-    const auto* displayName = stringField(*body, "displayName");
-    const auto device = body->contains("publicKeyJwk") && (*body)["publicKeyJwk"].is_object()
-                            ? ed25519PublicKeyFromJwk((*body)["publicKeyJwk"].dump())
-                            : std::nullopt;
-    const auto recovery = body->contains("recoveryPublicKeyJwk") && (*body)["recoveryPublicKeyJwk"].is_object()
-                              ? ed25519PublicKeyFromJwk((*body)["recoveryPublicKeyJwk"].dump())
-                              : std::nullopt;
-    // The display name is checked but not kept: the server needs no clear text.
-    if (!deviceId || !isIdentifier(*deviceId, "dev") || !device || !recovery || *device == *recovery ||
-        (displayName && displayName->size() > 512) || (body->contains("displayName") && !displayName))
-      return failure(400, "invalid_request");
-    const auto made = store_.createAccount(*deviceId, *device, *recovery, options_.spaceQuotaBytes);
-    if (!made) return failure(409, "device_exists");
-    const auto [challengeId, value] = newChallenge("session", *deviceId);
-    return jsonAnswer(200, {{"accountId", made->accountId}, {"deviceId", *deviceId}, {"challengeId", challengeId},
-                            {"value", value}});
-  }
-  if (is({"challenge"})) {
-    if (rateLimited("challenge", client)) return failure(429, "rate_limited");
-    const auto* deviceId = body ? stringField(*body, "deviceId") : nullptr;
-    if (!deviceId || !isIdentifier(*deviceId, "dev")) return failure(400, "invalid_request");
-    // Unknown devices get a challenge too: the answer says nothing about who exists.
-    const auto [challengeId, value] = newChallenge("session", *deviceId);
-    return jsonAnswer(200, {{"challengeId", challengeId}, {"value", value}});
-  }
-  if (is({"session"})) {
-    if (rateLimited("session", client)) return failure(429, "rate_limited");
-    const auto* deviceId = body ? stringField(*body, "deviceId") : nullptr;
-    const auto* challengeId = body ? stringField(*body, "challengeId") : nullptr;
-    const auto* signature = body ? stringField(*body, "signature") : nullptr;
-    if (!deviceId || !challengeId || !signature || !isIdentifier(*challengeId, "chl"))
-      return failure(400, "invalid_request");
-    // Taken (deleted) before the signature is looked at: one try per challenge.
-    const auto challenge = store_.takeChallenge(*challengeId);
-    if (!challenge || challenge->purpose != "session" || challenge->subject != *deviceId)
-      return failure(401, "proof_refused");
-    const auto device = store_.device(*deviceId);
-    const auto sig = base64urlDecode(*signature);
-    if (!device || !sig || !verifyEd25519(device->publicKey, challenge->value, *sig))
-      return failure(401, "proof_refused");
-    const auto token = base64urlEncode(randomBytes(32));
-    store_.addSession(toHex(sha256(token)), device->accountId, *deviceId,
-                      store_.now() + options_.tokenLifetimeSeconds * 1000);
-    return jsonAnswer(200, {{"token", token}, {"expiresIn", options_.tokenLifetimeSeconds}});
-  }
-  if (is({"recovery", "challenge"})) {
-    if (rateLimited("recovery", client)) return failure(429, "rate_limited");
-    const auto* accountId = body ? stringField(*body, "accountId") : nullptr;
-    if (!accountId || !isIdentifier(*accountId, "acc")) return failure(400, "invalid_request");
-    const auto [challengeId, value] = newChallenge("recovery", *accountId);
-    return jsonAnswer(200, {{"challengeId", challengeId}, {"value", value}});
-  }
-  if (is({"recover"})) {
-    if (rateLimited("recovery", client)) return failure(429, "rate_limited");
-    if (!body) return failure(400, "invalid_request");
-    const auto* accountId = stringField(*body, "accountId");
-    const auto* challengeId = stringField(*body, "challengeId");
-    const auto* signature = stringField(*body, "signature");
-    const auto* deviceId = stringField(*body, "deviceId");
-    const auto jwk = body->contains("publicKeyJwk") && (*body)["publicKeyJwk"].is_object()
-                         ? ed25519PublicKeyFromJwk((*body)["publicKeyJwk"].dump())
-                         : std::nullopt;
-    if (!accountId || !challengeId || !signature || !deviceId || !jwk || !isIdentifier(*accountId, "acc") ||
-        !isIdentifier(*challengeId, "chl") || !isIdentifier(*deviceId, "dev"))
-      return failure(400, "invalid_request");
-    const auto challenge = store_.takeChallenge(*challengeId);
-    if (!challenge || challenge->purpose != "recovery" || challenge->subject != *accountId)
-      return failure(401, "proof_refused");
-    const auto recoveryKey = store_.recoveryKey(*accountId);
-    const auto sig = base64urlDecode(*signature);
-    const auto proof =
-        recoveryProofText(*accountId, *challengeId, challenge->value, *deviceId, base64urlEncode(*jwk));
-    if (!recoveryKey || !sig || !verifyEd25519(*recoveryKey, proof, *sig)) return failure(401, "proof_refused");
-    if (!store_.addDevice(*accountId, *deviceId, *jwk)) return failure(409, "device_exists");
-    const auto [nextId, value] = newChallenge("session", *deviceId);
-    return jsonAnswer(200, {{"accountId", *accountId}, {"deviceId", *deviceId}, {"challengeId", nextId}, {"value", value}});
-  }
-  return failure(404, "not_found");
-}
-
 namespace {
 
 json documentJson(const AccountStore::Document& d) {
@@ -486,188 +376,315 @@ Response AccountApi::fileAnswer(const std::optional<AccountStore::StoredFile>& f
   return streamAnswer(std::make_shared<FileStream>(StoredFileReader(store_, *file)), "application/octet-stream");
 }
 
+// GET spaces/{id}/export: the space's records and every stored revision as a
+// ustar archive, streamed.
+Response AccountApi::exportAnswer(const Call& call) {
+  if (!isIdentifier(call.parts[1], "spc")) return failure(404, "not_found");
+  const auto items = store_.exportItems(call.session->accountId, call.parts[1]);
+  if (!items) return failure(404, "not_found");
+  // The manifest and the records are written from this snapshot; the
+  // revisions it names never change, so their bytes are read as the
+  // archive goes out.
+  const auto t = store_.now();
+  std::vector<TarStream::Entry> entries(1);
+  json manifestItems = json::array();
+  for (const auto& item : *items) {
+    const auto& d = item.document;
+    const std::string recordPath = "records/" + d.id + ".json";
+    json revisions = json::array();
+    std::vector<TarStream::Entry> revisionEntries;
+    for (const auto& r : item.revisions) {
+      const std::string filePath = "files/" + d.id + "/" + std::to_string(r.revision) + ".orvnf";
+      revisions.push_back({{"fileRevision", r.revision}, {"sizeBytes", r.size}, {"sha256", r.sha256Hex}, {"path", filePath}});
+      revisionEntries.push_back({filePath, {}, AccountStore::StoredFile{d.id, r.revision, r.size, r.sha256Hex}});
+    }
+    manifestItems.push_back({{"id", d.id},
+                             {"kind", d.kind},
+                             {"version", d.version},
+                             {"trashed", d.trashed},
+                             {"currentFileRevision", d.fileRevision},
+                             {"record", {{"path", recordPath},
+                                         {"sizeBytes", d.envelope.size()},
+                                         {"sha256", toHex(sha256(d.envelope))}}},
+                             {"files", revisions}});
+    entries.push_back({recordPath, d.envelope, std::nullopt});
+    for (auto& e : revisionEntries) entries.push_back(std::move(e));
+  }
+  const json manifest{{"format", "orvane-space-export-v1"},
+                      {"spaceId", call.parts[1]},
+                      {"exportedAt", t},
+                      {"items", manifestItems}};
+  entries[0] = {"manifest.json", manifest.dump(2) + "\n", std::nullopt};
+  Response answer = streamAnswer(std::make_shared<TarStream>(store_, std::move(entries), t / 1000), "application/x-tar");
+  answer.headers.emplace_back("Content-Disposition", "attachment; filename=\"orvane-space-" + call.parts[1] + ".tar\"");
+  return answer;
+}
+
+// A route: its path after /api/v1/ as segments — a literal, "{doc}" (a
+// document identifier), "{revision}" (a file revision, 1 or more), "{id}" (any
+// segment, checked by the handler) or a last "**" (any rest, none included) —
+// whether it is answered without a session, and its handler per method. A
+// typed segment that does not parse answers 404 before the method is looked
+// at; a method the route does not answer is 405.
+struct AccountApi::Route {
+  using Handler = Response (*)(AccountApi&, Call&);
+  std::vector<std::string_view> pattern;
+  bool open;
+  std::vector<std::pair<std::string_view, Handler>> methods;
+};
+
+namespace {
+
+enum class Match { no, notFound, yes };
+
+Match matchPath(const std::vector<std::string_view>& pattern, const std::vector<std::string>& parts) {
+  for (std::size_t i = 0; i < pattern.size(); ++i) {
+    if (pattern[i] == "**") return parts.size() >= i ? Match::yes : Match::no;
+    if (i >= parts.size()) return Match::no;
+    if (!pattern[i].starts_with('{') && pattern[i] != parts[i]) return Match::no;
+  }
+  if (parts.size() != pattern.size()) return Match::no;
+  for (std::size_t i = 0; i < pattern.size(); ++i) {
+    if ((pattern[i] == "{doc}" && !isIdentifier(parts[i], "doc")) || (pattern[i] == "{revision}" && !parseCount(parts[i], 1)))
+      return Match::notFound;
+  }
+  return Match::yes;
+}
+
+}  // namespace
+
 Response AccountApi::route(Call& call) {
-  const auto& req = call.request;
-  const auto& p = call.parts;
-  const auto& m = req.method;
-  if (p.size() == 1 && p[0] == "health") {
-    if (m != "GET" && m != "HEAD") return failure(405, "method_not_allowed");
-    return jsonAnswer(200, {{"status", "ok"}});
-  }
-  if (!p.empty() && p[0] == "auth") return authRoute(call, p);
-
-  // Everything else needs a live session.
-  call.session = sessionOf(req);
-  if (!call.session) return failure(401, "unauthorized");
-  const std::string& account = call.session->accountId;
-  if (store_.now() - lastPurge_ > 60000) {
-    lastPurge_ = store_.now();
-    store_.purgeExpired();
-  }
-
-  const auto body = [&]() { return objectBody(req.body); };
-  const auto docId = [&](std::size_t i) { return p.size() > i && isIdentifier(p[i], "doc"); };
-
-  if (p.size() == 1 && p[0] == "issuer-profile") {
-    if (m == "GET") {
-      const auto profile = store_.profile(account);
-      if (!profile) return jsonAnswer(200, {{"exists", false}, {"envelope", nullptr}, {"version", 0}});
-      return jsonAnswer(200, {{"exists", true}, {"envelope", json::parse(profile->envelope)}, {"version", profile->version}});
-    }
-    if (m == "PUT") {
-      const auto b = body();
-      const auto env = b ? envelopeField(*b, options_.maxProfileBytes) : std::nullopt;
-      const auto base = b ? integerField(*b, "baseVersion") : std::nullopt;
-      if (!env || !base || env->second != *base + 1) return failure(400, "invalid_request");
-      return outcomeAnswer(store_.saveProfile(account, env->first, env->second, *base), {{"version", env->second}});
-    }
-    return failure(405, "method_not_allowed");
-  }
-  if (p.size() == 1 && p[0] == "contacts") {
-    if (m == "GET") {
-      json items = json::array();
-      for (const auto& e : store_.contacts(account)) items.push_back({{"envelope", json::parse(e)}});
-      return jsonAnswer(200, {{"items", items}});
-    }
-    if (m == "POST") {
-      const auto b = body();
-      const auto env = b ? envelopeField(*b, options_.maxRecordBytes) : std::nullopt;
-      if (!env || env->second != 1) return failure(400, "invalid_request");
-      store_.addContact(account, env->first);
-      return jsonAnswer(200, {{"ok", true}});
-    }
-    return failure(405, "method_not_allowed");
-  }
-  if (p.size() == 1 && p[0] == "documents") {
-    if (m == "GET") {
-      json items = json::array();
-      for (const auto& d : store_.documents(account, false)) items.push_back(documentJson(d));
-      json answer{{"items", items}, {"space", nullptr}};
-      if (const auto space = store_.space(account))
-        answer["space"] = {{"id", space->id},
-                           {"status", space->status},
-                           {"capacity", {{"usedBytes", space->usedBytes}, {"limitBytes", space->limitBytes}}}};
-      return jsonAnswer(200, answer);
-    }
-    if (m == "POST") {
-      const auto b = body();
-      const auto* kind = b ? stringField(*b, "kind") : nullptr;
-      const auto env = b ? envelopeField(*b, options_.maxRecordBytes) : std::nullopt;
-      if (!kind || !env || env->second != 1 || (*kind != "file" && *kind != "automation"))
-        return failure(400, "invalid_request");
-      std::string spaceId;
-      if (*kind == "file") {
-        const auto* s = stringField(*b, "spaceId");
-        if (!s) return failure(400, "invalid_request");
-        if (!isIdentifier(*s, "spc")) return failure(404, "not_found");
-        spaceId = *s;
+  // The open routes first; any other path needs a live session, even an unknown one.
+  for (const bool open : {true, false}) {
+    if (!open) {
+      call.session = sessionOf(call.request);
+      if (!call.session) return failure(401, "unauthorized");
+      if (store_.now() - lastPurge_ > 60000) {
+        lastPurge_ = store_.now();
+        store_.purgeExpired();
       }
-      const auto made = store_.createDocument(account, *kind, spaceId, env->first);
-      return outcomeAnswer(made.outcome, {{"id", made.id}});
     }
-    return failure(405, "method_not_allowed");
-  }
-  if (p.size() == 2 && p[0] == "documents") {
-    if (!docId(1)) return failure(404, "not_found");
-    if (m != "PUT") return failure(405, "method_not_allowed");
-    const auto b = body();
-    const auto env = b ? envelopeField(*b, options_.maxRecordBytes) : std::nullopt;
-    const auto base = b ? integerField(*b, "baseVersion") : std::nullopt;
-    if (!env || !base || env->second != *base + 1) return failure(400, "invalid_request");
-    return outcomeAnswer(store_.updateDocument(account, p[1], env->first, env->second, *base));
-  }
-  if (p.size() == 2 && p[0] == "files") {
-    if (!docId(1)) return failure(404, "not_found");
-    if (m == "GET") return fileAnswer(store_.storedFile(account, p[1]));
-    if (m == "PUT") {
-      const auto base = parseCount(req.header("x-orvane-base-file-revision"), 0);
-      if (!base) return failure(400, "invalid_request");
-      auto spool = std::dynamic_pointer_cast<FileSpool>(req.sink);
-      if (!spool) {  // a body collected whole by the caller
-        spool = std::make_shared<FileSpool>(options_.spoolDirectory);
-        spool->write(req.body);
+    for (const auto& r : routes()) {
+      if (r.open != open) continue;
+      const Match match = matchPath(r.pattern, call.parts);
+      if (match == Match::no) continue;
+      if (match == Match::notFound) return failure(404, "not_found");
+      for (const auto& [method, handler] : r.methods) {
+        if (method == call.request.method) return handler(*this, call);
       }
-      if (!checkEncryptedFileHeader(spool->head())) return failure(400, "invalid_file");
-      return outcomeAnswer(store_.putFile(account, p[1], *base, *spool));
+      return failure(405, "method_not_allowed");
     }
-    return failure(405, "method_not_allowed");
-  }
-  if (p.size() == 3 && p[0] == "documents" && p[2] == "versions") {
-    if (!docId(1)) return failure(404, "not_found");
-    if (m != "GET") return failure(405, "method_not_allowed");
-    const auto v = store_.versions(account, p[1]);
-    if (!v) return failure(404, "not_found");
-    json items = json::array();
-    for (const auto& r : v->items) items.push_back({{"fileRevision", r.revision}, {"encryptedSizeBytes", r.size}});
-    return jsonAnswer(200, {{"items", items}, {"currentFileRevision", v->current}});
-  }
-  if (p.size() == 5 && p[0] == "documents" && p[2] == "versions" && (p[4] == "file" || p[4] == "restore")) {
-    const auto revision = parseCount(p[3], 1);
-    if (!docId(1) || !revision) return failure(404, "not_found");
-    if (p[4] == "file") {
-      if (m != "GET") return failure(405, "method_not_allowed");
-      return fileAnswer(store_.storedFile(account, p[1], *revision));
-    }
-    if (m != "POST") return failure(405, "method_not_allowed");
-    return outcomeAnswer(store_.restoreVersion(account, p[1], *revision));
-  }
-  if (p.size() == 3 && p[0] == "documents" && p[2] == "trash") {
-    if (!docId(1)) return failure(404, "not_found");
-    if (m != "DELETE" && m != "POST") return failure(405, "method_not_allowed");
-    return outcomeAnswer(store_.setTrashed(account, p[1], m == "DELETE"));
-  }
-  if (p.size() == 1 && p[0] == "trash") {
-    if (m != "GET") return failure(405, "method_not_allowed");
-    const auto spaceId = call.query.find("spaceId");
-    const auto space = store_.space(account);
-    if (spaceId == call.query.end() || !space || space->id != spaceId->second) return failure(404, "not_found");
-    json items = json::array();
-    for (const auto& d : store_.documents(account, true)) items.push_back({{"id", d.id}, {"envelope", json::parse(d.envelope)}});
-    return jsonAnswer(200, {{"items", items}});
-  }
-  if (p.size() == 3 && p[0] == "spaces" && p[2] == "export") {
-    if (m != "GET") return failure(405, "method_not_allowed");
-    if (!isIdentifier(p[1], "spc")) return failure(404, "not_found");
-    const auto items = store_.exportItems(account, p[1]);
-    if (!items) return failure(404, "not_found");
-    // The manifest and the records are written from this snapshot; the
-    // revisions it names never change, so their bytes are read as the
-    // archive goes out.
-    const auto t = store_.now();
-    std::vector<TarStream::Entry> entries(1);
-    json manifestItems = json::array();
-    for (const auto& item : *items) {
-      const auto& d = item.document;
-      const std::string recordPath = "records/" + d.id + ".json";
-      json revisions = json::array();
-      std::vector<TarStream::Entry> revisionEntries;
-      for (const auto& r : item.revisions) {
-        const std::string filePath = "files/" + d.id + "/" + std::to_string(r.revision) + ".orvnf";
-        revisions.push_back({{"fileRevision", r.revision}, {"sizeBytes", r.size}, {"sha256", r.sha256Hex}, {"path", filePath}});
-        revisionEntries.push_back({filePath, {}, AccountStore::StoredFile{d.id, r.revision, r.size, r.sha256Hex}});
-      }
-      manifestItems.push_back({{"id", d.id},
-                               {"kind", d.kind},
-                               {"version", d.version},
-                               {"trashed", d.trashed},
-                               {"currentFileRevision", d.fileRevision},
-                               {"record", {{"path", recordPath},
-                                           {"sizeBytes", d.envelope.size()},
-                                           {"sha256", toHex(sha256(d.envelope))}}},
-                               {"files", revisions}});
-      entries.push_back({recordPath, d.envelope, std::nullopt});
-      for (auto& e : revisionEntries) entries.push_back(std::move(e));
-    }
-    const json manifest{{"format", "orvane-space-export-v1"},
-                        {"spaceId", p[1]},
-                        {"exportedAt", t},
-                        {"items", manifestItems}};
-    entries[0] = {"manifest.json", manifest.dump(2) + "\n", std::nullopt};
-    Response answer = streamAnswer(std::make_shared<TarStream>(store_, std::move(entries), t / 1000), "application/x-tar");
-    answer.headers.emplace_back("Content-Disposition", "attachment; filename=\"orvane-space-" + p[1] + ".tar\"");
-    return answer;
   }
   return failure(404, "not_found");
+}
+
+const std::vector<AccountApi::Route>& AccountApi::routes() {
+  // Handlers are lambdas without captures (plain function pointers); written
+  // here, they reach the API's private members through `api`.
+  static const std::vector<Route> table{
+      {{"health"}, true, {{"GET", [](AccountApi&, Call&) { return jsonAnswer(200, {{"status", "ok"}}); }},
+                          {"HEAD", [](AccountApi&, Call&) { return jsonAnswer(200, {{"status", "ok"}}); }}}},
+
+      // Authentication: POST only, each kind of call rate-limited per client address.
+      {{"auth", "register"}, true, {{"POST", [](AccountApi& api, Call& call) {
+         if (api.rateLimited("register", call.request.remote)) return failure(429, "rate_limited");
+         const auto body = objectBody(call.request.body);
+         if (!body) return failure(400, "invalid_request");
+         const auto* deviceId = stringField(*body, "deviceId");
+         const auto* displayName = stringField(*body, "displayName");
+         const auto device = body->contains("publicKeyJwk") && (*body)["publicKeyJwk"].is_object()
+                                 ? ed25519PublicKeyFromJwk((*body)["publicKeyJwk"].dump())
+                                 : std::nullopt;
+         const auto recovery = body->contains("recoveryPublicKeyJwk") && (*body)["recoveryPublicKeyJwk"].is_object()
+                                   ? ed25519PublicKeyFromJwk((*body)["recoveryPublicKeyJwk"].dump())
+                                   : std::nullopt;
+         // The display name is checked but not kept: the server needs no clear text.
+         if (!deviceId || !isIdentifier(*deviceId, "dev") || !device || !recovery || *device == *recovery ||
+             (displayName && displayName->size() > 512) || (body->contains("displayName") && !displayName))
+           return failure(400, "invalid_request");
+         const auto made = api.store_.createAccount(*deviceId, *device, *recovery, api.options_.spaceQuotaBytes);
+         if (!made) return failure(409, "device_exists");
+         const auto [challengeId, value] = api.newChallenge("session", *deviceId);
+         return jsonAnswer(200, {{"accountId", made->accountId}, {"deviceId", *deviceId}, {"challengeId", challengeId},
+                                 {"value", value}});
+       }}}},
+      {{"auth", "challenge"}, true, {{"POST", [](AccountApi& api, Call& call) {
+         if (api.rateLimited("challenge", call.request.remote)) return failure(429, "rate_limited");
+         const auto body = objectBody(call.request.body);
+         const auto* deviceId = body ? stringField(*body, "deviceId") : nullptr;
+         if (!deviceId || !isIdentifier(*deviceId, "dev")) return failure(400, "invalid_request");
+         // Unknown devices get a challenge too: the answer says nothing about who exists.
+         const auto [challengeId, value] = api.newChallenge("session", *deviceId);
+         return jsonAnswer(200, {{"challengeId", challengeId}, {"value", value}});
+       }}}},
+      {{"auth", "session"}, true, {{"POST", [](AccountApi& api, Call& call) {
+         if (api.rateLimited("session", call.request.remote)) return failure(429, "rate_limited");
+         const auto body = objectBody(call.request.body);
+         const auto* deviceId = body ? stringField(*body, "deviceId") : nullptr;
+         const auto* challengeId = body ? stringField(*body, "challengeId") : nullptr;
+         const auto* signature = body ? stringField(*body, "signature") : nullptr;
+         if (!deviceId || !challengeId || !signature || !isIdentifier(*challengeId, "chl"))
+           return failure(400, "invalid_request");
+         // Taken (deleted) before the signature is looked at: one try per challenge.
+         const auto challenge = api.store_.takeChallenge(*challengeId);
+         if (!challenge || challenge->purpose != "session" || challenge->subject != *deviceId)
+           return failure(401, "proof_refused");
+         const auto device = api.store_.device(*deviceId);
+         const auto sig = base64urlDecode(*signature);
+         if (!device || !sig || !verifyEd25519(device->publicKey, challenge->value, *sig))
+           return failure(401, "proof_refused");
+         const auto token = base64urlEncode(randomBytes(32));
+         api.store_.addSession(toHex(sha256(token)), device->accountId, *deviceId,
+                               api.store_.now() + api.options_.tokenLifetimeSeconds * 1000);
+         return jsonAnswer(200, {{"token", token}, {"expiresIn", api.options_.tokenLifetimeSeconds}});
+       }}}},
+      {{"auth", "recovery", "challenge"}, true, {{"POST", [](AccountApi& api, Call& call) {
+         if (api.rateLimited("recovery", call.request.remote)) return failure(429, "rate_limited");
+         const auto body = objectBody(call.request.body);
+         const auto* accountId = body ? stringField(*body, "accountId") : nullptr;
+         if (!accountId || !isIdentifier(*accountId, "acc")) return failure(400, "invalid_request");
+         const auto [challengeId, value] = api.newChallenge("recovery", *accountId);
+         return jsonAnswer(200, {{"challengeId", challengeId}, {"value", value}});
+       }}}},
+      {{"auth", "recover"}, true, {{"POST", [](AccountApi& api, Call& call) {
+         if (api.rateLimited("recovery", call.request.remote)) return failure(429, "rate_limited");
+         const auto body = objectBody(call.request.body);
+         if (!body) return failure(400, "invalid_request");
+         const auto* accountId = stringField(*body, "accountId");
+         const auto* challengeId = stringField(*body, "challengeId");
+         const auto* signature = stringField(*body, "signature");
+         const auto* deviceId = stringField(*body, "deviceId");
+         const auto jwk = body->contains("publicKeyJwk") && (*body)["publicKeyJwk"].is_object()
+                              ? ed25519PublicKeyFromJwk((*body)["publicKeyJwk"].dump())
+                              : std::nullopt;
+         if (!accountId || !challengeId || !signature || !deviceId || !jwk || !isIdentifier(*accountId, "acc") ||
+             !isIdentifier(*challengeId, "chl") || !isIdentifier(*deviceId, "dev"))
+           return failure(400, "invalid_request");
+         const auto challenge = api.store_.takeChallenge(*challengeId);
+         if (!challenge || challenge->purpose != "recovery" || challenge->subject != *accountId)
+           return failure(401, "proof_refused");
+         const auto recoveryKey = api.store_.recoveryKey(*accountId);
+         const auto sig = base64urlDecode(*signature);
+         const auto proof =
+             recoveryProofText(*accountId, *challengeId, challenge->value, *deviceId, base64urlEncode(*jwk));
+         if (!recoveryKey || !sig || !verifyEd25519(*recoveryKey, proof, *sig)) return failure(401, "proof_refused");
+         if (!api.store_.addDevice(*accountId, *deviceId, *jwk)) return failure(409, "device_exists");
+         const auto [nextId, value] = api.newChallenge("session", *deviceId);
+         return jsonAnswer(200, {{"accountId", *accountId}, {"deviceId", *deviceId}, {"challengeId", nextId}, {"value", value}});
+       }}}},
+      // Any other address under auth/ takes POST too, and names nothing.
+      {{"auth", "**"}, true, {{"POST", [](AccountApi&, Call&) { return failure(404, "not_found"); }}}},
+
+      // The session's own records; every query names the session's account.
+      {{"issuer-profile"}, false,
+       {{"GET", [](AccountApi& api, Call& call) {
+          const auto profile = api.store_.profile(call.session->accountId);
+          if (!profile) return jsonAnswer(200, {{"exists", false}, {"envelope", nullptr}, {"version", 0}});
+          return jsonAnswer(200, {{"exists", true}, {"envelope", json::parse(profile->envelope)}, {"version", profile->version}});
+        }},
+        {"PUT", [](AccountApi& api, Call& call) {
+          const auto b = objectBody(call.request.body);
+          const auto env = b ? envelopeField(*b, api.options_.maxProfileBytes) : std::nullopt;
+          const auto base = b ? integerField(*b, "baseVersion") : std::nullopt;
+          if (!env || !base || env->second != *base + 1) return failure(400, "invalid_request");
+          return outcomeAnswer(api.store_.saveProfile(call.session->accountId, env->first, env->second, *base),
+                               {{"version", env->second}});
+        }}}},
+      {{"contacts"}, false,
+       {{"GET", [](AccountApi& api, Call& call) {
+          json items = json::array();
+          for (const auto& e : api.store_.contacts(call.session->accountId)) items.push_back({{"envelope", json::parse(e)}});
+          return jsonAnswer(200, {{"items", items}});
+        }},
+        {"POST", [](AccountApi& api, Call& call) {
+          const auto b = objectBody(call.request.body);
+          const auto env = b ? envelopeField(*b, api.options_.maxRecordBytes) : std::nullopt;
+          if (!env || env->second != 1) return failure(400, "invalid_request");
+          api.store_.addContact(call.session->accountId, env->first);
+          return jsonAnswer(200, {{"ok", true}});
+        }}}},
+      {{"documents"}, false,
+       {{"GET", [](AccountApi& api, Call& call) {
+          const std::string& account = call.session->accountId;
+          json items = json::array();
+          for (const auto& d : api.store_.documents(account, false)) items.push_back(documentJson(d));
+          json answer{{"items", items}, {"space", nullptr}};
+          if (const auto space = api.store_.space(account))
+            answer["space"] = {{"id", space->id},
+                               {"status", space->status},
+                               {"capacity", {{"usedBytes", space->usedBytes}, {"limitBytes", space->limitBytes}}}};
+          return jsonAnswer(200, answer);
+        }},
+        {"POST", [](AccountApi& api, Call& call) {
+          const auto b = objectBody(call.request.body);
+          const auto* kind = b ? stringField(*b, "kind") : nullptr;
+          const auto env = b ? envelopeField(*b, api.options_.maxRecordBytes) : std::nullopt;
+          if (!kind || !env || env->second != 1 || (*kind != "file" && *kind != "automation"))
+            return failure(400, "invalid_request");
+          std::string spaceId;
+          if (*kind == "file") {
+            const auto* s = stringField(*b, "spaceId");
+            if (!s) return failure(400, "invalid_request");
+            if (!isIdentifier(*s, "spc")) return failure(404, "not_found");
+            spaceId = *s;
+          }
+          const auto made = api.store_.createDocument(call.session->accountId, *kind, spaceId, env->first);
+          return outcomeAnswer(made.outcome, {{"id", made.id}});
+        }}}},
+      {{"documents", "{doc}"}, false, {{"PUT", [](AccountApi& api, Call& call) {
+         const auto b = objectBody(call.request.body);
+         const auto env = b ? envelopeField(*b, api.options_.maxRecordBytes) : std::nullopt;
+         const auto base = b ? integerField(*b, "baseVersion") : std::nullopt;
+         if (!env || !base || env->second != *base + 1) return failure(400, "invalid_request");
+         return outcomeAnswer(api.store_.updateDocument(call.session->accountId, call.parts[1], env->first, env->second, *base));
+       }}}},
+      {{"files", "{doc}"}, false,
+       {{"GET", [](AccountApi& api, Call& call) {
+          return api.fileAnswer(api.store_.storedFile(call.session->accountId, call.parts[1]));
+        }},
+        {"PUT", [](AccountApi& api, Call& call) {
+          const auto base = parseCount(call.request.header("x-orvane-base-file-revision"), 0);
+          if (!base) return failure(400, "invalid_request");
+          auto spool = std::dynamic_pointer_cast<FileSpool>(call.request.sink);
+          if (!spool) {  // a body collected whole by the caller
+            spool = std::make_shared<FileSpool>(api.options_.spoolDirectory);
+            spool->write(call.request.body);
+          }
+          if (!checkEncryptedFileHeader(spool->head())) return failure(400, "invalid_file");
+          return outcomeAnswer(api.store_.putFile(call.session->accountId, call.parts[1], *base, *spool));
+        }}}},
+      {{"documents", "{doc}", "versions"}, false, {{"GET", [](AccountApi& api, Call& call) {
+         const auto v = api.store_.versions(call.session->accountId, call.parts[1]);
+         if (!v) return failure(404, "not_found");
+         json items = json::array();
+         for (const auto& r : v->items) items.push_back({{"fileRevision", r.revision}, {"encryptedSizeBytes", r.size}});
+         return jsonAnswer(200, {{"items", items}, {"currentFileRevision", v->current}});
+       }}}},
+      {{"documents", "{doc}", "versions", "{revision}", "file"}, false, {{"GET", [](AccountApi& api, Call& call) {
+         return api.fileAnswer(api.store_.storedFile(call.session->accountId, call.parts[1], *parseCount(call.parts[3], 1)));
+       }}}},
+      {{"documents", "{doc}", "versions", "{revision}", "restore"}, false, {{"POST", [](AccountApi& api, Call& call) {
+         return outcomeAnswer(api.store_.restoreVersion(call.session->accountId, call.parts[1], *parseCount(call.parts[3], 1)));
+       }}}},
+      {{"documents", "{doc}", "trash"}, false,
+       {{"DELETE", [](AccountApi& api, Call& call) {
+          return outcomeAnswer(api.store_.setTrashed(call.session->accountId, call.parts[1], true));
+        }},
+        {"POST", [](AccountApi& api, Call& call) {
+          return outcomeAnswer(api.store_.setTrashed(call.session->accountId, call.parts[1], false));
+        }}}},
+      {{"trash"}, false, {{"GET", [](AccountApi& api, Call& call) {
+         const std::string& account = call.session->accountId;
+         const auto spaceId = call.query.find("spaceId");
+         const auto space = api.store_.space(account);
+         if (spaceId == call.query.end() || !space || space->id != spaceId->second) return failure(404, "not_found");
+         json items = json::array();
+         for (const auto& d : api.store_.documents(account, true)) items.push_back({{"id", d.id}, {"envelope", json::parse(d.envelope)}});
+         return jsonAnswer(200, {{"items", items}});
+       }}}},
+      {{"spaces", "{id}", "export"}, false, {{"GET", [](AccountApi& api, Call& call) { return api.exportAnswer(call); }}}},
+  };
+  return table;
 }
 
 }  // namespace orvane::account

@@ -240,6 +240,42 @@ TEST_F(ApiTest, HostileIdentifiersAreUnknown) {
   }
 }
 
+// What decides the status before any handler's own rules: the session before
+// the path, a malformed identifier or revision in the path before the method,
+// the method before a space identifier.
+TEST_F(ApiTest, UnknownPathsAndWrongMethods) {
+  const auto a = registerAccount("dev_AAAAAAAAAAAAAAAA");
+  const std::string doc = "/api/v1/documents/doc_AAAAAAAAAAAAAAAA";
+  const struct {
+    const char* method;
+    std::string target;
+    bool session;
+    int status;
+  } cases[] = {
+      {"GET", "/api/v1/health", false, 200},          {"HEAD", "/api/v1/health", false, 200},
+      {"POST", "/api/v1/health", false, 405},         {"GET", "/api/v1/health/x", false, 401},
+      {"GET", "/api/v1/auth/register", false, 405},   {"GET", "/api/v1/auth/nope", false, 405},
+      {"POST", "/api/v1/auth/nope", false, 404},      {"GET", "/api/v1/auth", false, 405},
+      {"POST", "/api/v1/auth", false, 404},           {"POST", "/api/v1/auth/recovery", false, 404},
+      {"GET", "/api/v1/nope", false, 401},            {"GET", "/api/v1/nope", true, 404},
+      {"GET", "/api/v1", true, 404},                  {"DELETE", "/api/v1/issuer-profile", true, 405},
+      {"PATCH", "/api/v1/contacts", true, 405},       {"DELETE", "/api/v1/documents", true, 405},
+      {"GET", "/api/v1/documents/x", true, 404},      {"GET", doc, true, 405},
+      {"POST", "/api/v1/files/x", true, 404},         {"POST", "/api/v1/files/doc_AAAAAAAAAAAAAAAA", true, 405},
+      {"POST", doc + "/versions", true, 405},         {"GET", doc + "/versions/0/file", true, 404},
+      {"POST", doc + "/versions/1/file", true, 405},  {"GET", doc + "/versions/1/restore", true, 405},
+      {"GET", doc + "/versions/1/other", true, 404},  {"GET", doc + "/trash", true, 405},
+      {"GET", doc + "/other", true, 404},             {"POST", "/api/v1/trash", true, 405},
+      {"POST", "/api/v1/spaces/x/export", true, 405}, {"GET", "/api/v1/spaces/x/export", true, 404},
+      {"GET", "/api/v1/documents/doc_AAAAAAAAAAAAAAAA/versions/1/file/x", true, 404},
+      {"GET", "/api/v1/issuer-profile", true, 200},
+  };
+  for (const auto& c : cases) {
+    const auto r = call(c.method, c.target, nullptr, c.session ? a.token : "");
+    EXPECT_EQ(r.status, c.status) << c.method << ' ' << c.target;
+  }
+}
+
 TEST_F(ApiTest, HeadersCorsAndRates) {
   Request preflight{"OPTIONS", "/api/v1/documents", {{"Origin", "https://app.example"}}, "", "127.0.0.1"};
   auto r = api_->handle(preflight);

@@ -27,7 +27,8 @@ class StoreTest : public ::testing::TestWithParam<std::string> {
  protected:
   void SetUp() override {
     db_ = testing::freshDatabase(GetParam());
-    if (!db_) GTEST_SKIP() << testing::PostgresCluster::failure();
+    if (!db_ && testing::postgresRequired()) FAIL() << "PostgreSQL did not start (CI=true): " << testing::PostgresCluster::failure();
+    if (!db_) GTEST_SKIP() << "PostgreSQL did not start (with CI=true this fails): " << testing::PostgresCluster::failure();
     store_ = std::make_unique<AccountStore>(*db_, [this] { return clock_.load(); });
     store_->migrate();
   }

@@ -13,6 +13,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "orvane/account/database.h"
 
@@ -105,6 +106,14 @@ class PostgresCluster {
   bool asPostgres_ = false;
   bool started_ = false;
 };
+
+// Whether a PostgreSQL cluster that does not start fails the cases instead of
+// skipping them: in CI (CI=true, as CI services and .ci/run set it) every
+// back end must really run; elsewhere a machine without it may skip, saying why.
+inline bool postgresRequired() {
+  const char* ci = std::getenv("CI");
+  return ci != nullptr && std::string_view(ci) == "true";
+}
 
 // A fresh database of the kind named ("sqlite" or "postgresql"); nothing when
 // PostgreSQL is not available here.

@@ -44,8 +44,11 @@ class AccountApi {
 
  private:
   struct Call;
+  struct Route;
+  // Every call's route: method and path pattern → handler (api.cpp).
+  static const std::vector<Route>& routes();
   server::Response route(Call& call);
-  server::Response authRoute(Call& call, const std::vector<std::string>& parts);
+  server::Response exportAnswer(const Call& call);
   // A stored revision streamed as the answer's body, or 404.
   server::Response fileAnswer(const std::optional<AccountStore::StoredFile>& file);
   std::optional<AccountStore::Session> sessionOf(const server::Request& request) const;

@@ -8,6 +8,8 @@
 #include <string>
 #include <string_view>
 
+#include "orvane/common/text_codec.h"  // toHex, for the digests
+
 namespace orvane::account {
 
 // Base64url without padding on output; input may carry the padding "=" (only
@@ -60,6 +62,5 @@ class Sha256 {
  private:
   alignas(8) unsigned char state_[128];  // libsodium's crypto_hash_sha256_state
 };
-std::string toHex(std::string_view bytes);
 
 }  // namespace orvane::account

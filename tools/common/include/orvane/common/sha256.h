@@ -7,6 +7,8 @@
 #include <string>
 #include <string_view>
 
+#include "orvane/common/text_codec.h"  // toHex, for the digests
+
 namespace orvane {
 
 class Sha256 {
@@ -24,12 +26,5 @@ class Sha256 {
 };
 
 std::array<uint8_t, 32> sha256(std::string_view bytes);
-
-// Lower-case hexadecimal of any bytes.
-std::string toHex(const uint8_t* bytes, size_t length);
-template <size_t N>
-std::string toHex(const std::array<uint8_t, N>& bytes) {
-  return toHex(bytes.data(), N);
-}
 
 }  // namespace orvane
