@@ -3,6 +3,7 @@
 #include <map>
 #include <nlohmann/json.hpp>
 
+#include "orvane/common/frame.h"
 #include "orvane/pdf/builder.h"
 #include "orvane/pdf/compose.h"
 
@@ -13,36 +14,20 @@ namespace {
 using nlohmann::json;
 using Blobs = std::vector<std::span<const uint8_t>>;
 
-// The drawing calls of one page (see compose.h); every read is checked.
-class OpReader {
+// The drawing calls of one page (see compose.h): a frame, every read checked.
+class OpReader : public FrameReader {
  public:
-  explicit OpReader(std::span<const uint8_t> data) : data_(data) {}
-  bool done() const { return at_ >= data_.size(); }
-  uint8_t u8() { return *take(1); }
-  std::span<const uint8_t> bytes(uint64_t n) { return {take(n), static_cast<size_t>(n)}; }
-  uint32_t u32() {
-    uint32_t v;
-    std::memcpy(&v, take(4), 4);
-    return v;
-  }
-  double f64() {
-    double v;
-    std::memcpy(&v, take(8), 8);
-    return v;
-  }
-  std::string text() {
-    uint32_t n = u32();
-    return std::string(reinterpret_cast<const char*>(take(n)), n);
-  }
+  using FrameReader::FrameReader;
+  std::string string() { return std::string(text()); }
   TextOpt textOpt() {
     TextOpt t;
     uint8_t f = u8();
     if (f & 1) t.size = f64();
-    if (f & 2) t.font = text();
+    if (f & 2) t.font = string();
     if (f & 4) t.bold = u8() != 0;
-    if (f & 8) t.color = text();
+    if (f & 8) t.color = string();
     if (f & 16) t.width = f64();
-    if (f & 32) t.align = text();
+    if (f & 32) t.align = string();
     if (f & 64) t.charSpace = f64();
     if (f & 128) t.lead = f64();
     return t;
@@ -50,23 +35,13 @@ class OpReader {
   ShapeOpt shapeOpt() {
     ShapeOpt s;
     uint8_t f = u8();
-    if (f & 1) s.fill = text();
-    if (f & 2) s.stroke = text();
-    if (f & 4) s.color = text();
+    if (f & 1) s.fill = string();
+    if (f & 2) s.stroke = string();
+    if (f & 4) s.color = string();
     if (f & 8) s.lw = f64();
     if (f & 16) s.dash = f64();
     return s;
   }
-
- private:
-  const uint8_t* take(uint64_t n) {
-    if (at_ + n > data_.size()) throw std::invalid_argument("malformed drawing calls");
-    const uint8_t* p = data_.data() + at_;
-    at_ += n;
-    return p;
-  }
-  std::span<const uint8_t> data_;
-  uint64_t at_ = 0;
 };
 
 // A JSON number, with null (what a non-finite number becomes) as 0.
@@ -97,7 +72,7 @@ Page describedPage(const json& d, double width, double height, const Blobs& blob
         break;
       case 1: {
         double x = in.f64(), y = in.f64();
-        std::string s = in.text();
+        std::string s = in.string();
         p.text(x, y, s, in.textOpt());
         break;
       }
@@ -193,35 +168,16 @@ Bytes buildDescribedPdf(std::string_view description, const Blobs& blobs) {
 
 namespace {
 
-class ByteWriter {
- public:
-  void u32(uint64_t v) {
-    if (v > UINT32_MAX) throw std::length_error("table too large");
-    auto n = static_cast<uint32_t>(v);
-    put(&n, 4);
-  }
-  void f64(double v) { put(&v, 8); }
-  void text(std::string_view s) {
-    u32(s.size());
-    put(s.data(), s.size());
-  }
-  void u32s(const std::vector<uint32_t>& values) {
-    u32(values.size());
-    put(values.data(), 4 * values.size());
-  }
-  Bytes out;
+// A u32 count, then the values as raw u32s.
+void u32s(FrameWriter& w, const std::vector<uint32_t>& values) {
+  w.u32(values.size());
+  w.raw({reinterpret_cast<const uint8_t*>(values.data()), 4 * values.size()});
+}
 
- private:
-  void put(const void* data, size_t n) {
-    auto p = static_cast<const uint8_t*>(data);
-    out.insert(out.end(), p, p + n);
-  }
-};
-
-// `count` offsets as ByteWriter::u32s writes them, starting at 0 and never decreasing.
+// `count` offsets as u32s writes them, starting at 0 and never decreasing.
 std::vector<uint32_t> offsets(OpReader& in, uint64_t count) {
   if (in.u32() != count) throw std::invalid_argument("malformed table layout");
-  auto raw = in.bytes(4 * count);
+  auto raw = in.raw(4 * count);
   std::vector<uint32_t> values(count);
   std::memcpy(values.data(), raw.data(), raw.size());
   if (values.front() != 0 || !std::is_sorted(values.begin(), values.end()))
@@ -232,7 +188,7 @@ std::vector<uint32_t> offsets(OpReader& in, uint64_t count) {
 }  // namespace
 
 Bytes encodeTableLayout(const TableLayout& t) {
-  ByteWriter w;
+  FrameWriter w;
   w.u32(t.heights.size());
   w.u32(t.columnX.size());
   for (double h : t.heights) w.f64(h);
@@ -240,12 +196,12 @@ Bytes encodeTableLayout(const TableLayout& t) {
   for (size_t i = 0; i < t.columnX.size(); ++i) {
     w.f64(t.columnX[i]);
     w.f64(t.columnW[i]);
-    w.text(t.align[i]);
+    w.bytes(t.align[i]);
   }
-  w.u32s(t.cellStart);
-  w.u32s(t.lineStart);
-  w.text(t.text);
-  return std::move(w.out);
+  u32s(w, t.cellStart);
+  u32s(w, t.lineStart);
+  w.bytes(t.text);
+  return w.take();
 }
 
 TableLayout decodeTableLayout(std::span<const uint8_t> bytes) {
@@ -264,7 +220,7 @@ TableLayout decodeTableLayout(std::span<const uint8_t> bytes) {
   for (uint64_t i = 0; i < columns; ++i) {
     t.columnX.push_back(in.f64());
     t.columnW.push_back(in.f64());
-    t.align.push_back(in.text());
+    t.align.push_back(in.string());
   }
   // cellStart ends at the number of lines, lineStart at the text's length.
   t.cellStart = offsets(in, rows * columns + 1);
