@@ -37,40 +37,44 @@ export const CASES = {
       .replace(SENTENCE_START, (whole, before, between, letter) => before + between + capital(letter)),
 };
 
-const host = root();
-const input = el("textarea", { rows: "8", placeholder: T("placeholder"), spellcheck: "false" });
-const output = el("textarea", { rows: "8", readonly: true, class: "case-result" });
-let chosen = "upper";
+function buildPage(host) {
+  const input = el("textarea", { rows: "8", placeholder: T("placeholder"), spellcheck: "false" });
+  const output = el("textarea", { rows: "8", readonly: true, class: "case-result" });
+  let chosen = "upper";
 
-const choices = [
-  ["upper", t("uppercase")],
-  ["lower", t("lowercase")],
-  ["title", t("titleCase")],
-  ["sentence", t("sentenceCase")],
-].map(([name, label]) => {
-  const b = button(label, () => {
-    chosen = name;
-    update();
+  const choices = [
+    ["upper", t("uppercase")],
+    ["lower", t("lowercase")],
+    ["title", t("titleCase")],
+    ["sentence", t("sentenceCase")],
+  ].map(([name, label]) => {
+    const b = button(label, () => {
+      chosen = name;
+      update();
+    });
+    b.dataset.case = name;
+    return b;
   });
-  b.dataset.case = name;
-  return b;
-});
 
-function update() {
-  for (const b of choices) {
-    const on = b.dataset.case === chosen;
-    b.classList.toggle("ghost", !on);
-    b.setAttribute("aria-pressed", String(on));
+  function update() {
+    for (const b of choices) {
+      const on = b.dataset.case === chosen;
+      b.classList.toggle("ghost", !on);
+      b.setAttribute("aria-pressed", String(on));
+    }
+    output.value = CASES[chosen](input.value);
   }
-  output.value = CASES[chosen](input.value);
+
+  const copyButton = button(T("copyResult"), () => copy(output.value, copyButton), true);
+  const group = row(choices, true);
+  group.classList.add("choices");
+  group.setAttribute("role", "group");
+  group.setAttribute("aria-label", T("choice"));
+
+  input.addEventListener("input", update);
+  host.append(field(t("yourText"), input), group, field(t("result"), output), row([copyButton], true));
+  update();
 }
 
-const copyButton = button(T("copyResult"), () => copy(output.value, copyButton), true);
-const group = row(choices, true);
-group.classList.add("choices");
-group.setAttribute("role", "group");
-group.setAttribute("aria-label", T("choice"));
-
-input.addEventListener("input", update);
-host.append(field(t("yourText"), input), group, field(t("result"), output), row([copyButton], true));
-update();
+// In a page: the host exists. Imported elsewhere (node tests, benchmarks), nothing is built.
+if (typeof document !== "undefined" && document.getElementById("tool")) buildPage(root());

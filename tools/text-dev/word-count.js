@@ -49,28 +49,32 @@ export function countText(text) {
   return { words, characters, noSpaces, sentences, paragraphs, minutes };
 }
 
-const host = root();
-const input = el("textarea", { rows: "10", placeholder: T("placeholder"), spellcheck: "false" });
-const number = new Intl.NumberFormat(NUMBER_TAG);
-// The figures are rebuilt in one live region that stays in place.
-const figures = el("div", { class: "word-count", "aria-live": "polite" });
+function buildPage(host) {
+  const input = el("textarea", { rows: "10", placeholder: T("placeholder"), spellcheck: "false" });
+  const number = new Intl.NumberFormat(NUMBER_TAG);
+  // The figures are rebuilt in one live region that stays in place.
+  const figures = el("div", { class: "word-count", "aria-live": "polite" });
 
-function update() {
-  const c = countText(input.value);
-  const reading = c.minutes === 0 ? "—" : fill(T("readingMinutes"), { minutes: number.format(c.minutes) });
-  replace(
-    figures,
-    stats([
-      [number.format(c.words), t("words")],
-      [number.format(c.characters), t("characters")],
-      [number.format(c.noSpaces), t("noSpaces")],
-      [number.format(c.sentences), t("sentences")],
-      [number.format(c.paragraphs), t("paragraphs")],
-      [reading, t("readingTime")],
-    ]),
-  );
+  function update() {
+    const c = countText(input.value);
+    const reading = c.minutes === 0 ? "—" : fill(T("readingMinutes"), { minutes: number.format(c.minutes) });
+    replace(
+      figures,
+      stats([
+        [number.format(c.words), t("words")],
+        [number.format(c.characters), t("characters")],
+        [number.format(c.noSpaces), t("noSpaces")],
+        [number.format(c.sentences), t("sentences")],
+        [number.format(c.paragraphs), t("paragraphs")],
+        [reading, t("readingTime")],
+      ]),
+    );
+  }
+
+  input.addEventListener("input", update);
+  host.append(field(t("yourText"), input), figures);
+  update();
 }
 
-input.addEventListener("input", update);
-host.append(field(t("yourText"), input), figures);
-update();
+// In a page: the host exists. Imported elsewhere (node tests, benchmarks), nothing is built.
+if (typeof document !== "undefined" && document.getElementById("tool")) buildPage(root());

@@ -48,11 +48,10 @@ test("word count: reading time rounds words ÷ 200, at least one minute", () => 
   assert.deepEqual([1, 299, 300, 500, 1000].map((n) => countText(words(n)).minutes), [1, 1, 2, 3, 5]);
 });
 
-test("word count: long runs of punctuation or blanks stay fast", () => {
-  const started = performance.now();
+// Its cost stays linear: bench/text-dev.bench.mjs (a quadratic rule would hang here).
+test("word count: long runs of punctuation or blanks count right", () => {
   const result = countText(".".repeat(500_000) + "x" + " \n".repeat(200_000) + "!".repeat(200_000));
   assert.equal(result.words, 1);
-  assert.ok(performance.now() - started < 2000, "linear time");
 });
 
 test("word count page: live figures and a dash without words", async () => {
