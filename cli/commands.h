@@ -34,5 +34,6 @@ int inflateCommand(Args args, std::istream& in, std::ostream& out, std::ostream&
 int csvCommand(Args args, std::istream& in, std::ostream& out, std::ostream& err);
 int pdfCommand(Args args, std::istream& in, std::ostream& out, std::ostream& err);
 int officeCommand(Args args, std::istream& in, std::ostream& out, std::ostream& err);
+int vatCommand(Args args, std::istream& in, std::ostream& out, std::ostream& err);
 
 }  // namespace orvane::cli
