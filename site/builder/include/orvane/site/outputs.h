@@ -3,6 +3,7 @@
 #pragma once
 
 #include <filesystem>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -14,9 +15,11 @@ namespace orvane::site {
 // /recherche/<locale>: the catalogue records of a language, in registration order.
 std::string searchIndex(const Catalogue& catalogue, size_t lang);
 
-// A tool module's French label table: the JSON object that follows the
-// marker comment "/* libellés */" in its source. Empty when there is none;
-// std::runtime_error when the object is not valid JSON.
+// A module's French label table: the JSON object that follows the marker
+// comment "/* libellés */" in its source (the union of them when several
+// tables carry the marker), as JSON text. Empty when there is none;
+// std::runtime_error when an object is not valid JSON or two tables give one
+// key different texts.
 inline constexpr char kFrenchTableMarker[] = "/* libellés */";
 std::string frenchTableOf(const std::string& moduleSource);
 
@@ -25,13 +28,19 @@ struct ModuleLabels {
   std::string frenchTable;  // JSON object text
 };
 
+// The names of the "{name}" placeholders of a text.
+std::set<std::string> placeholdersOf(const std::string& text);
+
 // The six dictionaries /i18n-modules/<locale>, from the modules' French tables
 // and the translations in i18nDirectory (<module>/<locale>.json; fr.json holds
-// French wordings that replace the built-in ones). `missing` receives one line
-// per module and language that lacks keys of the French table.
+// French wordings that replace the built-in ones). `problems` receives one
+// line, naming the file, module and language, per translation that lacks keys
+// of the French table, holds keys it no longer has, or whose placeholders
+// differ from the French text's; and one per translation directory of a
+// module without a French table.
 struct Dictionaries {
   std::array<std::string, kLanguageCount> files;
-  std::vector<std::string> missing;
+  std::vector<std::string> problems;
   std::string coverageReport;
 };
 Dictionaries buildDictionaries(const std::vector<ModuleLabels>& modules, const std::filesystem::path& i18nDirectory);
