@@ -98,9 +98,14 @@ TEST_F(SiteBuild, ABuiltToolLoadsExactlyThreeScriptsAndAMissingOneNone) {
   // The page bootstrap on every page, with the version rewritten in its imports too.
   EXPECT_EQ(moduleScripts(site("en/c/alpha/index.html")), (std::vector<std::string>{"/tools/_amorce" + v}));
   EXPECT_EQ(site("tools/_amorce"), "import \"/tools/_ui" + v + "\";\n");
+  // The account page loads its dictionary before its module.
+  write("repo/account/page/account.js", "// the account page\n");
+  const std::string w = "?v=" + build().assetVersion;
+  EXPECT_EQ(moduleScripts(site("ar/compte/index.html")),
+            (std::vector<std::string>{"/tools/_amorce" + w, "/i18n-modules/ar" + w, "/tools/account" + w}));
   // Each module's name leads to its source file.
   EXPECT_THAT(orvane::site::readFile(root_ / "reports/site-modules.tsv"),
-              HasSubstr("_amorce\tsite/frame/_amorce.js\nalpha-tool\ttools/alpha/alpha-tool.js\n"));
+              HasSubstr("_amorce\tsite/frame/_amorce.js\naccount\taccount/page/account.js\nalpha-tool\ttools/alpha/alpha-tool.js\n"));
 }
 
 TEST_F(SiteBuild, TheServiceWorkerIsPublishedAtTheRootWithTheOfflineCacheName) {
