@@ -41,15 +41,35 @@ function estChampDeTexte(el) {
   return !["button", "submit", "reset", "checkbox", "radio", "range", "color", "file", "image", "hidden"].includes(type);
 }
 
+/** Whether the page runs where the palette's key is ⌘ (a Mac, an iPad, an iPhone) rather than Ctrl. */
+export function surMac(nav = globalThis.navigator) {
+  const plateforme = nav?.userAgentData?.platform || nav?.platform || "";
+  return /^(mac|iphone|ipad|ipod)/i.test(plateforme);
+}
+
+/**
+ * Writes the palette's key as this keyboard labels it into every key hint of
+ * the page ([data-raccourci]): "⌘ K" on a Mac, "Ctrl K" elsewhere (what the
+ * built page says, so that a page without scripts is right on the desktop).
+ */
+export function ecrireRaccourci(doc = document, nav = globalThis.navigator) {
+  const texte = surMac(nav) ? "⌘ K" : "Ctrl K";
+  for (const indice of doc.querySelectorAll("[data-raccourci]")) {
+    if (indice.textContent !== texte) indice.textContent = texte;
+  }
+}
+
 let palette = null;
 
 /**
  * Builds the palette once and wires its shortcuts: Ctrl+K or Cmd+K anywhere,
- * "/" outside text fields, and a click on any element carrying data-palette.
+ * "/" outside text fields, and a click on any element carrying data-palette;
+ * the page's key hints show the key of this platform.
  */
 export function brancherPalette(locale, labels = {}) {
   if (palette !== null) return palette;
   const doc = document;
+  ecrireRaccourci(doc);
   const chercherLibelle = labels.chercher ?? "Rechercher";
   const aide = labels.aide ?? "";
   const rien = labels.rien ?? "";

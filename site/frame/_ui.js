@@ -165,32 +165,38 @@ const MESSAGES = {
     processingError: "Le traitement a échoué. Vos données n'ont pas quitté cet appareil.",
     copied: "Copié", byte: "o", kilobyte: "Ko", megabyte: "Mo", imageUnreadable: "Image illisible.",
     imageTooLarge: "Votre navigateur n'a pas pu produire l'image : {width} × {height} pixels, soit {mpx} millions de pixels. Réduisez les dimensions avant d'exporter.",
+    numberAmbiguous: "« {typed} » se lit de deux façons : écrivez {grouped} ou {decimal}.",
   },
   en: {
     processingError: "Processing failed. Your data did not leave this device.",
     copied: "Copied", byte: "B", kilobyte: "KB", megabyte: "MB", imageUnreadable: "The image could not be read.",
     imageTooLarge: "Your browser could not produce the image: {width} × {height} pixels, or {mpx} million pixels. Reduce the dimensions before exporting.",
+    numberAmbiguous: "“{typed}” can be read two ways: write {grouped} or {decimal}.",
   },
   es: {
     processingError: "El procesamiento ha fallado. Tus datos no han salido de este dispositivo.",
     copied: "Copiado", byte: "B", kilobyte: "KB", megabyte: "MB", imageUnreadable: "No se puede leer la imagen.",
     imageTooLarge: "Tu navegador no ha podido generar la imagen: {width} × {height} píxeles, es decir, {mpx} millones de píxeles. Reduce las dimensiones antes de exportar.",
+    numberAmbiguous: "«{typed}» puede leerse de dos maneras: escribe {grouped} o {decimal}.",
   },
   ar: {
     processingError: "تعذّرت المعالجة. لم تغادر بياناتك هذا الجهاز.",
     copied: "تم النسخ", byte: "بايت", kilobyte: "كيلوبايت", megabyte: "ميغابايت",
     imageUnreadable: "تعذّرت قراءة الصورة.",
     imageTooLarge: "لم يتمكن متصفحك من إنشاء الصورة: {width} × {height} بكسل، أي {mpx} مليون بكسل. قلّل الأبعاد قبل التصدير.",
+    numberAmbiguous: "«{typed}» يحتمل قراءتين: اكتب {grouped} أو {decimal}.",
   },
   pt: {
     processingError: "O processamento falhou. Os seus dados não saíram deste dispositivo.",
     copied: "Copiado", byte: "B", kilobyte: "KB", megabyte: "MB", imageUnreadable: "Não foi possível ler a imagem.",
     imageTooLarge: "O seu navegador não conseguiu produzir a imagem: {width} × {height} píxeis, ou seja, {mpx} milhões de píxeis. Reduza as dimensões antes de exportar.",
+    numberAmbiguous: "«{typed}» pode ler-se de duas formas: escreva {grouped} ou {decimal}.",
   },
   de: {
     processingError: "Die Verarbeitung ist fehlgeschlagen. Ihre Daten haben dieses Gerät nicht verlassen.",
     copied: "Kopiert", byte: "B", kilobyte: "KB", megabyte: "MB", imageUnreadable: "Das Bild ist nicht lesbar.",
     imageTooLarge: "Ihr Browser konnte das Bild nicht erzeugen: {width} × {height} Pixel, also {mpx} Millionen Pixel. Verkleinern Sie die Abmessungen vor dem Export.",
+    numberAmbiguous: "„{typed}“ lässt zwei Lesarten zu: Schreiben Sie {grouped} oder {decimal}.",
   },
 };
 
@@ -261,6 +267,99 @@ export function counted(T, base, count) {
   return T(base + (count === 1 ? "One" : "Many"));
 }
 
+// ---- typed numbers ----------------------------------------------------------
+
+// Invisible direction marks that a number copied from a right-to-left page carries.
+const DIRECTION_MARKS = /[\u200e\u200f\u061c\u202a-\u202e\u2066-\u2069\ufeff]/gu;
+// Sign, then digits with their marks and spaces, then an optional exponent.
+const NUMBER_SHAPE = /^([+-]?)\s*([\d.,\s]*?)(?:[eE]([+-]?\d+))?$/u;
+
+const marksByTag = new Map();
+
+/** The decimal and grouping marks of a locale's number tag, as Intl writes them (Latin digits). */
+export function numberMarks(locale = LOCALE) {
+  const tag = NUMBER_TAGS[locale] ?? "fr-FR";
+  if (!marksByTag.has(tag)) {
+    const parts = new Intl.NumberFormat(tag, { numberingSystem: "latn" }).formatToParts(1234567.5);
+    marksByTag.set(tag, {
+      decimal: parts.find((part) => part.type === "decimal")?.value ?? ",",
+      group: parts.find((part) => part.type === "group")?.value ?? "",
+    });
+  }
+  return marksByTag.get(tag);
+}
+
+// The digits of an integer part whose groups are separated by spaces or by
+// one of `marks`: a first group of 1 to 3 digits not starting with 0, then
+// groups of exactly three. Without any separator, any run of digits (or
+// none). null when the part is not grouped that way.
+function ungroup(part, marks) {
+  if (/^\d*$/u.test(part)) return part;
+  if ([...part.replace(/\d/gu, "")].some((separator) => separator !== " " && !marks.includes(separator))) return null;
+  const [first, ...rest] = part.split(/[ .,]/u);
+  if (!/^[1-9]\d{0,2}$/u.test(first) || rest.some((group) => !/^\d{3}$/u.test(group))) return null;
+  return first + rest.join("");
+}
+
+/**
+ * Reads a number typed in a field of a page in `locale`:
+ * { state: "empty" | "number" | "ambiguous" | "unreadable", value }, value
+ * being the number (null unless state is "number"). An ambiguous entry also
+ * carries `invitation`, the kit's sentence (in the page's language) naming
+ * what was typed and its two readings.
+ *
+ * The locale's decimal mark is a decimal mark; its grouping mark and spaces
+ * (ordinary, no-break, narrow no-break …) group digits by threes. The other
+ * mark is a decimal mark unless it is followed by exactly three digits: then
+ * the entry reads two ways ("1.234" on a French page) and is ambiguous. With
+ * both marks, the last one is the decimal mark when the earlier ones group
+ * by threes ("1,234.56" and "1.234,56" are 1234.56 everywhere). Signs (the
+ * minus sign U+2212 too), an exponent, ".5", Arabic-Indic and Persian digits
+ * and the Arabic decimal and thousands separators are read; direction marks
+ * are dropped. Unreadable: anything else, grouping not by threes, a mark
+ * repeated after the decimal mark, a value that is not finite.
+ */
+export function readNumber(text, locale = LOCALE) {
+  const { decimal, group } = numberMarks(locale);
+  const typed = String(text ?? "").trim();
+  const latin = typed
+    .replace(DIRECTION_MARKS, "")
+    .replace(/[\u0660-\u0669]/gu, (digit) => String(digit.charCodeAt(0) - 0x660))
+    .replace(/[\u06f0-\u06f9]/gu, (digit) => String(digit.charCodeAt(0) - 0x6f0))
+    .replace(/\u066b/gu, decimal)
+    .replace(/\u066c/gu, " ")
+    .replace(/\u2212/gu, "-")
+    .trim();
+  if (latin === "") return { state: "empty", value: null };
+  const unreadable = { state: "unreadable", value: null };
+  const shape = NUMBER_SHAPE.exec(latin);
+  if (shape === null || !/\d/u.test(shape[2])) return unreadable;
+  const sign = shape[1];
+  const body = shape[2].replace(/\s+/gu, " ");
+  const exponent = shape[3] === undefined ? "" : "e" + shape[3];
+
+  // Reading 1: every mark groups (one kind of mark, never the decimal mark).
+  const kinds = new Set(body.replace(/[\d ]/gu, ""));
+  const whole = kinds.size <= 1 && !kinds.has(decimal) ? ungroup(body, [...kinds]) : null;
+  // Reading 2: the last mark is the decimal mark, the other kind groups before it.
+  const at = Math.max(body.lastIndexOf("."), body.lastIndexOf(","));
+  let split = null;
+  if (at >= 0 && /^\d*$/u.test(body.slice(at + 1))) {
+    const integer = ungroup(body.slice(0, at), [body[at] === "." ? "," : "."]);
+    if (integer !== null) split = { integer, fraction: body.slice(at + 1), mark: body[at] };
+  }
+
+  let digits;
+  if (whole !== null && (split === null || split.mark === group)) digits = whole;
+  else if (split !== null && whole === null) digits = split.integer + "." + split.fraction;
+  else if (split !== null) {
+    const readings = { typed, grouped: sign + whole + exponent, decimal: sign + split.integer + decimal + split.fraction + exponent };
+    return { state: "ambiguous", value: null, invitation: fill(message("numberAmbiguous"), readings) };
+  } else return unreadable;
+  const value = Number(sign + digits + exponent);
+  return Number.isFinite(value) ? { state: "number", value } : unreadable;
+}
+
 // ---- building blocks --------------------------------------------------------
 
 function setStyle(node, style) {
@@ -275,12 +374,17 @@ function setStyle(node, style) {
   }
 }
 
+// Children as el() and replace() take them: null, undefined and false are
+// skipped (so that `condition && node` adds nothing); every other value shows,
+// 0 and "" included.
+function shownChildren(list) {
+  return list
+    .filter((child) => child !== null && child !== undefined && child !== false)
+    .map((child) => (typeof child === "object" ? child : String(child)));
+}
+
 function appendChildren(node, children) {
-  const list = Array.isArray(children) ? children : [children];
-  for (const child of list) {
-    if (!child) continue;
-    node.append(typeof child === "object" ? child : String(child));
-  }
+  node.append(...shownChildren(Array.isArray(children) ? children : [children]));
 }
 
 /**
@@ -302,6 +406,15 @@ export function el(tag, attributes, children) {
   return node;
 }
 
+/**
+ * Replaces the host's children (a result block being rebuilt), skipping null,
+ * undefined and false as el() does; lists are spread. Returns the host.
+ */
+export function replace(host, ...children) {
+  host.replaceChildren(...shownChildren(children.flat()));
+  return host;
+}
+
 // Page-wide state shared by every kit instance of the page.
 const PAGE = (globalThis.ORVANE_UI_PAGE ??= { fieldCounter: 0, netHost: null });
 
@@ -321,7 +434,7 @@ export function field(label, input, hint) {
   return el("div", { class: "field" }, [
     el("label", { for: id }, label),
     input,
-    hint ? el("div", { class: "hint", style: { fontSize: "14px", color: "var(--muted)", marginTop: "4px" } }, hint) : null,
+    hint ? el("div", { class: "hint" }, hint) : null,
   ]);
 }
 
@@ -517,12 +630,7 @@ export async function copy(text, copyButton) {
     // Refused or absent: the copy command below.
   }
   if (!done) {
-    const area = el("textarea", {
-      readonly: true,
-      "aria-hidden": "true",
-      tabindex: "-1",
-      style: { position: "fixed", top: "0", insetInlineStart: "0", opacity: "0", pointerEvents: "none" },
-    });
+    const area = el("textarea", { class: "copy-area", readonly: true, "aria-hidden": "true", tabindex: "-1" });
     area.value = String(text);
     document.body.append(area);
     area.select();

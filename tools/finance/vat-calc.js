@@ -1,9 +1,10 @@
 // vat-calc: adds VAT to an amount excluding tax or removes it from an amount
-// including tax, at a typed rate or a preset one. The arithmetic runs in the
-// finance engine; this module builds the form, formats the figures for the
-// page's language and recomputes on every input.
+// including tax, at a typed rate or a preset one. The module reads the two
+// fields as the page's language writes numbers, the finance engine computes
+// from the numbers, and the module formats the figures and recomputes on
+// every input.
 import { EngineError, loadEngine } from "/tools/_engine?v=1";
-import { NUMBER_TAG, el, field, fill, out, root, row, stats, tr } from "/tools/_ui?v=1";
+import { LOCALE, NUMBER_TAG, el, field, fill, out, readNumber, replace, root, row, stats, tr } from "/tools/_ui?v=1";
 
 export const FR = /* libellés */ {
   "mode": "Opération",
@@ -50,7 +51,7 @@ export class FinanceError extends EngineError {}
 
 // Engine codes that mean "enter something else": shown as a sentence in place
 // of the result. Any other failure is a fault and goes to the kit's safety net.
-export const INPUT_CODES = ["amountMissing", "amountUnreadable", "amountTooLarge", "rateMissing", "rateUnreadable", "rateOutOfRange"];
+export const INPUT_CODES = ["amountTooLarge", "rateOutOfRange"];
 
 /** The preset rates, in percent. Choosing one writes it into the rate field, which prevails. */
 export const PRESETS = [
@@ -64,13 +65,37 @@ export const PRESETS = [
 
 export const DEFAULTS = { mode: "ajouter", montant: "1000", taux: "20" };
 
+// The sentences for a field left empty or not read as a number.
+const FIELD_CODES = {
+  montant: { empty: "amountMissing", unreadable: "amountUnreadable" },
+  taux: { empty: "rateMissing", unreadable: "rateUnreadable" },
+};
+
 /**
- * The engine's answer for what the user typed ({ mode, montant, taux } as
- * text), or { code } when the input is incomplete or invalid.
+ * The engine's request for what the user typed ({ mode, montant, taux }, the
+ * fields' text, read as a page in `locale` writes numbers): { demande }, or
+ * { invite: { code, texte } }, the sentence shown in place of the result
+ * (code "numberAmbiguous" for the kit's invitation to rewrite a number that
+ * reads two ways).
  */
-export function calculer(engine, saisie) {
+export function lire(saisie, T, locale = LOCALE) {
+  const demande = { mode: saisie.mode };
+  for (const [name, codes] of Object.entries(FIELD_CODES)) {
+    const reading = readNumber(saisie[name], locale);
+    if (reading.state === "ambiguous") return { invite: { code: "numberAmbiguous", texte: reading.invitation } };
+    if (reading.state !== "number") return { invite: { code: codes[reading.state], texte: T(codes[reading.state]) } };
+    demande[name] = reading.value;
+  }
+  return { demande };
+}
+
+/**
+ * The engine's answer for a request ({ mode, montant, taux } as numbers), or
+ * { code } when the engine refuses the amount or the rate.
+ */
+export function calculer(engine, demande) {
   try {
-    return { resultat: engine.callJson("orvane_finance_vat", saisie) };
+    return { resultat: engine.callJson("orvane_finance_vat", demande) };
   } catch (error) {
     if (error instanceof EngineError && INPUT_CODES.includes(error.code)) return { code: error.code };
     throw error;
@@ -168,33 +193,24 @@ function buildForm(host, engine) {
   const amountLabel = amountField.querySelector("label");
   const result = el("div", { class: "vat-result", "aria-live": "polite" });
 
+  const invite = (code, texte) => replace(result, el("p", { class: "vat-invite", "data-code": code }, texte));
   const render = () => {
     amountLabel.textContent = mode.value === "ajouter" ? T("amountExcl") : T("amountIncl");
-    const answer = calculer(engine, { mode: mode.value, montant: amount.value, taux: rate.value });
-    if (answer.code) {
-      result.replaceChildren(el("p", { class: "vat-invite", "data-code": answer.code }, T(answer.code)));
-      return;
-    }
+    const read = lire({ mode: mode.value, montant: amount.value, taux: rate.value }, T);
+    if (read.invite) return invite(read.invite.code, read.invite.texte);
+    const answer = calculer(engine, read.demande);
+    if (answer.code) return invite(answer.code, T(answer.code));
     const view = presenter(answer.resultat, T, format);
-    result.replaceChildren(
-      el("p", { class: "vat-phrase", style: { fontSize: "1.1rem", fontWeight: "700", margin: "8px 0 0" } }, view.phrase),
+    replace(
+      result,
+      el("p", { class: "result-lead" }, view.phrase),
       stats(view.chiffres),
       out(view.calcul),
       view.alerte &&
-        el(
-          "div",
-          {
-            class: "vat-alerte",
-            role: "note",
-            style: {
-              padding: "10px 14px",
-              borderInlineStart: "4px solid var(--danger)",
-              background: "var(--surface-2)",
-              borderRadius: "var(--radius-s)",
-            },
-          },
-          [el("strong", null, view.alerte.titre), el("p", { style: { margin: "4px 0 0" } }, view.alerte.texte)],
-        ),
+        el("div", { class: "warning", role: "note" }, [
+          el("strong", null, view.alerte.titre),
+          el("p", null, view.alerte.texte),
+        ]),
     );
   };
 
@@ -214,7 +230,7 @@ function buildForm(host, engine) {
     row([field(T("mode"), mode), amountField]),
     row([field(T("rate"), rate), field(T("presets"), preset)]),
     // Under the row rather than as a field hint, so both fields stay aligned.
-    el("p", { class: "vat-note", style: { fontSize: "14px", color: "var(--muted)", margin: "-4px 0 14px" } }, T("presetNote")),
+    el("p", { class: "note" }, T("presetNote")),
     result,
   );
   render();

@@ -1,7 +1,7 @@
 // word-count: words, characters, sentences, paragraphs and reading time of a
 // text, recounted on every input. Character counts are UTF-16 lengths (what
 // a text field's maxlength and most word processors' "characters" count).
-import { root, el, field, stats, t, tr, fill, NUMBER_TAG } from "/tools/_ui?v=1";
+import { root, el, field, replace, stats, t, tr, fill, NUMBER_TAG } from "/tools/_ui?v=1";
 
 const FR = /* libellés */ {
   "placeholder": "Collez ou tapez votre texte ici…",
@@ -52,23 +52,23 @@ export function countText(text) {
 const host = root();
 const input = el("textarea", { rows: "10", placeholder: T("placeholder"), spellcheck: "false" });
 const number = new Intl.NumberFormat(NUMBER_TAG);
-let figures = stats([]);
+// The figures are rebuilt in one live region that stays in place.
+const figures = el("div", { class: "word-count", "aria-live": "polite" });
 
 function update() {
   const c = countText(input.value);
   const reading = c.minutes === 0 ? "—" : fill(T("readingMinutes"), { minutes: number.format(c.minutes) });
-  const next = stats([
-    [number.format(c.words), t("words")],
-    [number.format(c.characters), t("characters")],
-    [number.format(c.noSpaces), t("noSpaces")],
-    [number.format(c.sentences), t("sentences")],
-    [number.format(c.paragraphs), t("paragraphs")],
-    [reading, t("readingTime")],
-  ]);
-  next.classList.add("word-count");
-  next.setAttribute("aria-live", "polite");
-  figures.replaceWith(next);
-  figures = next;
+  replace(
+    figures,
+    stats([
+      [number.format(c.words), t("words")],
+      [number.format(c.characters), t("characters")],
+      [number.format(c.noSpaces), t("noSpaces")],
+      [number.format(c.sentences), t("sentences")],
+      [number.format(c.paragraphs), t("paragraphs")],
+      [reading, t("readingTime")],
+    ]),
+  );
 }
 
 input.addEventListener("input", update);

@@ -110,7 +110,7 @@ class Renderer {
     }
     h += "</ul></details>";
     h += "<button type=\"button\" class=\"ghost search-open\" data-palette>" + xmlEsc(c_.frame.chercher[lang]) +
-         "<kbd>⌘ K</kbd></button>";
+         "<kbd data-raccourci>Ctrl K</kbd></button>";
     h += "<a class=\"nav-link\" href=\"" + staticPath("compte", lang) + "\">" + xmlEsc(t("account", lang)) + "</a>";
     h += "<a class=\"nav-link cta\" href=\"" + staticPath("abonnement", lang) + "\">" + xmlEsc(t("subscribe", lang)) + "</a>";
     h += "</nav></div></header>";
@@ -191,7 +191,7 @@ class Renderer {
          xmlEsc(t("homeLead", lang)) + "</p>";
     m += "<div class=\"search-band\"><label class=\"visually-hidden\" for=\"q\">" + xmlEsc(t("searchLabel", lang)) +
          "</label><input id=\"q\" type=\"search\" placeholder=\"" + xmlEsc(c_.frame.chercher[lang]) +
-         "\" autocomplete=\"off\" spellcheck=\"false\"><kbd class=\"hint\">⌘ K</kbd></div></section>";
+         "\" autocomplete=\"off\" spellcheck=\"false\"><kbd class=\"hint\" data-raccourci>Ctrl K</kbd></div></section>";
     m += "<section class=\"families\"><div class=\"section-head\"><h2>" + xmlEsc(t("familiesHeading", lang)) +
          "</h2><button type=\"button\" class=\"ghost\" data-reorder-toggle data-label=\"" + xmlEsc(t("reorderLabel", lang)) +
          "\" data-done=\"" + xmlEsc(t("reorderDone", lang)) + "\"><span>" + xmlEsc(t("reorderLabel", lang)) + "</span></button></div>";

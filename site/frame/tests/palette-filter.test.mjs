@@ -10,7 +10,7 @@ const { document } = window;
 globalThis.document = document;
 after(() => window.happyDOM.close());
 
-const { brancherFiltre, brancherPalette, chargerMoteur } = await import("/tools/_palette?v=1");
+const { brancherFiltre, brancherPalette, chargerMoteur, ecrireRaccourci } = await import("/tools/_palette?v=1");
 
 // Lets the input handlers, which wait for the engine, finish.
 async function apresRecherche() {
@@ -30,7 +30,7 @@ async function saisir(champ, texte) {
 
 describe("palette", () => {
   document.body.innerHTML = `<input id="outil" type="text"><textarea></textarea><div contenteditable="true" id="ed">x</div>
-    <button type="button" data-palette><span>Rechercher</span></button>`;
+    <button type="button" data-palette><span>Rechercher</span><kbd data-raccourci>?</kbd></button>`;
   const { dialog, champ, liste } = brancherPalette("fr", { chercher: "Rechercher un outil", aide: "↑↓ puis Entrée", rien: "Aucun outil" });
   const aide = dialog.querySelector(".palette-aide");
   const selection = () => [...liste.children].findIndex((li) => li.classList.contains("sel"));
@@ -49,6 +49,10 @@ describe("palette", () => {
     assert.equal(liste.getAttribute("role"), "listbox");
     assert.equal(aide.textContent, "↑↓ puis Entrée");
     assert.equal(dialog.open, false);
+  });
+
+  test("the key hints show this platform's key: Ctrl K where there is no Mac (node has no navigator)", () => {
+    assert.equal(document.querySelector("[data-raccourci]").textContent, "Ctrl K");
   });
 
   test("opening keys: Ctrl+K and Cmd+K anywhere, / outside text fields only", () => {
@@ -169,4 +173,27 @@ describe("home filter", () => {
     document.body.innerHTML = `<input id="q" value="pdf"><p id="empty" hidden></p>`;
     assert.equal(brancherFiltre(document.getElementById("q"), document.getElementById("empty"), "fr"), undefined);
   });
+});
+
+test("key hint: ⌘ K only on a Mac, from the user agent's platform or the older navigator.platform", () => {
+  const page = new Window({ url: "https://orvane.test/" });
+  page.document.body.innerHTML = `<button data-palette>Rechercher <kbd data-raccourci>Ctrl K</kbd></button>
+    <div class="search-band"><kbd class="hint" data-raccourci>Ctrl K</kbd></div>`;
+  const cases = [
+    [{ userAgentData: { platform: "macOS" }, platform: "MacIntel" }, "⌘ K"],
+    [{ userAgentData: { platform: "" }, platform: "MacIntel" }, "⌘ K"],
+    [{ platform: "MacIntel" }, "⌘ K"],
+    [{ platform: "iPad" }, "⌘ K"],
+    [{ userAgentData: { platform: "Linux" }, platform: "Linux x86_64" }, "Ctrl K"],
+    [{ userAgentData: { platform: "Windows" }, platform: "Win32" }, "Ctrl K"],
+    [{ platform: "Linux x86_64" }, "Ctrl K"],
+    [{ userAgentData: { platform: "Chrome OS" } }, "Ctrl K"],
+    [{}, "Ctrl K"],
+  ];
+  for (const [nav, expected] of cases) {
+    ecrireRaccourci(page.document, nav);
+    const hints = [...page.document.querySelectorAll("[data-raccourci]")].map((kbd) => kbd.textContent);
+    assert.deepEqual(hints, [expected, expected], JSON.stringify(nav));
+  }
+  page.happyDOM.close();
 });

@@ -142,6 +142,23 @@ test("el builds elements; untrusted text stays text; styles go through the style
   assert.deepEqual([...s.querySelectorAll(".v")].map((v) => v.textContent), ["12", "—"]);
 });
 
+test("el and replace skip null, undefined and false, and show everything else, 0 included", async () => {
+  const { el, replace } = await kitFor("fr");
+  const children = () => [null, undefined, false, 0, "0", "", "texte", el("b", null, "gras"), 12.5, Number.NaN];
+  const shown = ["0", "0", "", "texte", "gras", "12.5", "NaN"];
+  const texts = (node) => [...node.childNodes].map((child) => child.textContent);
+  assert.deepEqual(texts(el("div", null, children())), shown);
+  assert.deepEqual(texts(el("div", null, 0)), ["0"], "a single child of 0");
+
+  const host = el("div", null, [el("p", null, "ancien")]);
+  assert.equal(replace(host, ...children()), host);
+  assert.deepEqual(texts(host), shown, "the old children are gone");
+  replace(host, [el("i", null, "a"), null], el("i", null, "b"));
+  assert.deepEqual(texts(host), ["a", "b"], "lists are spread");
+  replace(host, null, false);
+  assert.equal(host.childNodes.length, 0);
+});
+
 test("file picker: status, family history (newest first, eight at most), restoring by accepted type", async () => {
   const kit = await kitFor("fr", { fam: "pdf" });
   const host = kit.root();

@@ -20,10 +20,10 @@ test("an Arabic page computes on input with Arabic labels and Latin digits", () 
   assert.deepEqual(figures, ["10.000,00", "2.000,00", "12.000,00"]);
   const labels = [...host.querySelectorAll(".stat .l")].map((node) => node.textContent);
   assert.deepEqual(labels, [AR.excl, AR.vat, AR.incl]);
-  const phrase = $(".vat-phrase").textContent;
+  const phrase = $(".result-lead").textContent;
   assert.ok(phrase.startsWith("من أصل 12.000,00 مع جميع الرسوم"), phrase);
   assert.doesNotMatch(host.textContent, /[\u0660-\u0669\u06f0-\u06f9]/);
-  assert.match($(".vat-alerte").textContent, /12\.000,00 × \(1 − 20 %\) = 9\.600,00/);
+  assert.match($(".warning").textContent, /12\.000,00 × \(1 − 20 %\) = 9\.600,00/);
   assert.equal($("select[name=preset] optgroup").label, "فرنسا");
   assert.equal($("select[name=preset] option[value='countryMA:1']").textContent, "المغرب، السعر الوسيط: 14 %");
 });

@@ -10,17 +10,13 @@
 namespace orvane::finance {
 namespace {
 
-// A number of the request: a JSON number, or text as the user typed it.
-double requestNumber(const nlohmann::json& request, const char* name, const char* missingCode,
-                     const char* missingMessage, const char* unreadableCode, const char* unreadableMessage) {
+// A number of the request: the page reads what the user typed and sends numbers.
+double requestNumber(const nlohmann::json& request, const char* name) {
   const auto found = request.find(name);
-  if (found == request.end() || found->is_null()) throw EngineError(missingCode, missingMessage);
-  if (found->is_number()) return found->get<double>();
-  if (!found->is_string()) throw EngineError(unreadableCode, unreadableMessage);
-  const TypedNumber typed = readTypedNumber(found->get_ref<const std::string&>());
-  if (typed.state == TypedNumber::State::empty) throw EngineError(missingCode, missingMessage);
-  if (typed.state == TypedNumber::State::unreadable) throw EngineError(unreadableCode, unreadableMessage);
-  return typed.value;
+  if (found == request.end() || !found->is_number()) {
+    throw EngineError("requestUnreadable", "La demande de calcul de TVA est illisible.");
+  }
+  return found->get<double>();
 }
 
 // Numbers are written exactly as JavaScript writes them (String(x)).
@@ -88,12 +84,8 @@ std::string vatJson(std::string_view requestText) {
   } else {
     throw EngineError("modeUnknown", "Choisissez d'ajouter ou de retirer la TVA.");
   }
-  const double amount = requestNumber(request, "montant", "amountMissing", "Saisissez le montant à convertir.",
-                                      "amountUnreadable",
-                                      "Le montant saisi n'est pas un nombre : écrivez par exemple 1250 ou 1 250,50.");
-  const double rate = requestNumber(request, "taux", "rateMissing",
-                                    "Saisissez le taux de TVA, ou choisissez-en un dans la liste.", "rateUnreadable",
-                                    "Le taux saisi n'est pas un nombre : écrivez par exemple 20 ou 5,5.");
+  const double amount = requestNumber(request, "montant");
+  const double rate = requestNumber(request, "taux");
   const VatResult r = computeVat(mode, amount, rate);
   std::string out = std::string(R"({"mode":")") + (mode == VatMode::add ? "ajouter" : "retirer") + R"(","montant":)" +
                     num(r.amount) + R"(,"taux":)" + num(r.ratePercent) + R"(,"exact":)" + amountsJson(r.exact) +

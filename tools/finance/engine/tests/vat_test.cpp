@@ -49,10 +49,10 @@ TEST(VatJson, RefusesIncompleteOrInvalidInputWithTheRightCode) {
 
 TEST(VatJson, WritesNumbersAsJavaScriptDoes) {
   // Integral values without ".0", shortest round-trip digits, negative zero as "0".
-  EXPECT_EQ(vatJson(R"({"mode":"ajouter","montant":"1000","taux":"20"})"),
+  EXPECT_EQ(vatJson(R"({"mode":"ajouter","montant":1000,"taux":20})"),
             R"({"mode":"ajouter","montant":1000,"taux":20,"exact":{"ht":1000,"tva":200,"ttc":1200},)"
             R"("affiche":{"ht":1000,"tva":200,"ttc":1200}})");
-  EXPECT_EQ(vatJson(R"({"mode":"ajouter","montant":"-0,001","taux":"0"})"),
+  EXPECT_EQ(vatJson(R"({"mode":"ajouter","montant":-0.001,"taux":0})"),
             R"({"mode":"ajouter","montant":-0.001,"taux":0,"exact":{"ht":-0.001,"tva":0,"ttc":-0.001},)"
             R"("affiche":{"ht":0,"tva":0,"ttc":0}})");
 }

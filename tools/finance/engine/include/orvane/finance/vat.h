@@ -46,16 +46,15 @@ inline constexpr double kVatMaxRate = 100;
 VatResult computeVat(VatMode mode, double amount, double ratePercent);
 
 // The coarse call of the pages. Request (JSON):
-//   { "mode": "ajouter" | "retirer", "montant": number | text, "taux": number | text }
-// where text is read by readTypedNumber. Answer (JSON, numbers written as
-// JavaScript writes them):
+//   { "mode": "ajouter" | "retirer", "montant": number, "taux": number }
+// Answer (JSON, numbers written as JavaScript writes them):
 //   { "mode", "montant", "taux",
 //     "exact": { "ht", "tva", "ttc" }, "affiche": { "ht", "tva", "ttc" },
 //     "raccourci": { "exact": { "ht", "tva", "ecart" }, "affiche": { … } }   // removing only
 //   }
-// Incomplete or invalid input throws EngineError with codes amountMissing,
-// amountUnreadable, amountTooLarge, rateMissing, rateUnreadable,
-// rateOutOfRange, modeUnknown, requestUnreadable.
+// An amount or rate out of bounds throws EngineError with the code
+// amountTooLarge or rateOutOfRange; a request of another shape throws
+// modeUnknown or requestUnreadable.
 std::string vatJson(std::string_view request);
 
 }  // namespace orvane::finance
