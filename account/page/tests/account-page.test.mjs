@@ -1,9 +1,11 @@
 // The account page's own rules that need no window: where the API is, how
 // saved file names are written, and that every label of the page and of its
-// core is in each language's built dictionary.
+// core is in each language's built dictionary, and the page on an Arabic page
+// built with the kit.
 import assert from "node:assert/strict";
 import { test } from "node:test";
 
+import { builtDictionary, installPage, settle } from "../../../site/frame/tests/ui-dom.mjs";
 import { FR as CORE_FR } from "/tools/_account?v=35";
 import { FR, apiOrigin, localName } from "/tools/account?v=35";
 
@@ -54,5 +56,30 @@ test("every label of the page and of its core is in each language's dictionary, 
         assert.deepEqual(placeholders(text), placeholders(french[key]), `${locale}.${key} keeps its placeholders`);
       }
     }
+  }
+});
+
+test("on an Arabic page, signed out and the server away: the page's and the kit's words in Arabic, the file input only inside the kit's picker", async () => {
+  installPage({
+    url: "https://orvane.example/ar/compte",
+    html: '<!doctype html><html lang="ar" dir="rtl" data-locale="ar"><body><div id="account-app" data-locale="ar" data-account-origin=""></div></body></html>',
+  });
+  globalThis.ORVANE_I18N_MODULE = builtDictionary("ar");
+  const realFetch = globalThis.fetch;
+  globalThis.fetch = () => Promise.reject(new TypeError("fetch failed"));
+  try {
+    await import("/tools/account?v=arabic-page");
+    const app = document.getElementById("account-app");
+    for (let i = 0; i < 100 && !app.querySelector(".account-view > *"); i++) await settle();
+    const arabic = builtDictionary("ar");
+    assert.equal(app.querySelector(".account-status").textContent, arabic.account.serverDown);
+    assert.equal(app.querySelector(".account-known").textContent, arabic.account.noAccount);
+    const zone = app.querySelector(".drop-zone");
+    assert.deepEqual([zone.querySelector("button").textContent, zone.querySelector(".drop-status").textContent],
+      [arabic._ui.chooseFile, arabic._ui.noFile]);
+    const inputs = [...app.querySelectorAll("input[type=file]")];
+    assert.deepEqual(inputs.map((input) => [input.name, input.hidden, input.closest(".drop-zone") !== null]), [["kit", true, true]]);
+  } finally {
+    globalThis.fetch = realFetch;
   }
 });
