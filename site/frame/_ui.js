@@ -219,13 +219,18 @@ export function readNumber(text, locale = LOCALE) {
     if (integer !== null) split = { integer, fraction: body.slice(at + 1), mark: body[at] };
   }
 
+  // Both hold for one mark followed by three digits: the page's grouping mark
+  // groups; the other mark could be either.
+  if (whole !== null && split !== null && split.mark !== group) {
+    const grouped = sign + whole + exponent;
+    const asDecimal = sign + split.integer + decimal + split.fraction + exponent;
+    const invitation = fill(message("numberAmbiguous"), { typed, grouped, decimal: asDecimal });
+    return { state: "ambiguous", value: null, invitation };
+  }
   let digits;
-  if (whole !== null && (split === null || split.mark === group)) digits = whole;
-  else if (split !== null && whole === null) digits = split.integer + "." + split.fraction;
-  else if (split !== null) {
-    const readings = { typed, grouped: sign + whole + exponent, decimal: sign + split.integer + decimal + split.fraction + exponent };
-    return { state: "ambiguous", value: null, invitation: fill(message("numberAmbiguous"), readings) };
-  } else return unreadable;
+  if (whole !== null) digits = whole;
+  else if (split !== null) digits = split.integer + "." + split.fraction;
+  else return unreadable;
   const value = Number(sign + digits + exponent);
   return Number.isFinite(value) ? { state: "number", value } : unreadable;
 }
