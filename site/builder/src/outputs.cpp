@@ -66,11 +66,11 @@ std::string frenchTableOf(const std::string& source) {
   // several tables (the kit's labels and its messages).
   json merged = json::object();
   bool found = false;
-  for (size_t marker = source.find(kFrenchTableMarker); marker != std::string::npos;
-       marker = source.find(kFrenchTableMarker, marker + 1)) {
+  for (size_t marker = source.find(kFrenchTableMarker); marker != std::string::npos;) {
     size_t open = source.find('{', marker);
     size_t close = open == std::string::npos ? open : closingBrace(source, open);
     if (close == std::string::npos) throw std::runtime_error("the French label table does not close");
+    marker = source.find(kFrenchTableMarker, close);
     json parsed = json::parse(source.substr(open, close - open + 1), nullptr, false);
     if (parsed.is_discarded() || !parsed.is_object()) {
       throw std::runtime_error("the French label table is not a JSON object (double quotes, no trailing comma)");
@@ -86,6 +86,9 @@ std::string frenchTableOf(const std::string& source) {
   return found ? merged.dump() : "";
 }
 
+namespace {
+
+// The names of the "{name}" placeholders of a text.
 std::set<std::string> placeholdersOf(const std::string& text) {
   std::set<std::string> names;
   for (size_t open = text.find('{'); open != std::string::npos; open = text.find('{', open + 1)) {
@@ -95,8 +98,6 @@ std::set<std::string> placeholdersOf(const std::string& text) {
   }
   return names;
 }
-
-namespace {
 
 std::string joined(const std::set<std::string>& names, const char* before = "", const char* after = "") {
   std::string text;

@@ -3,7 +3,6 @@
 #pragma once
 
 #include <filesystem>
-#include <set>
 #include <string>
 #include <vector>
 
@@ -27,9 +26,6 @@ struct ModuleLabels {
   std::string module;
   std::string frenchTable;  // JSON object text
 };
-
-// The names of the "{name}" placeholders of a text.
-std::set<std::string> placeholdersOf(const std::string& text);
 
 // The six dictionaries /i18n-modules/<locale>, from the modules' French tables
 // and the translations in i18nDirectory (<module>/<locale>.json; fr.json holds
