@@ -366,20 +366,18 @@ function actionButton(label, onClick, className, { ghost = false, disabled = fal
 /**
  * The kit's file picker for one file, its input named `name`. The account
  * page is no workbench: a file chosen here (a kit, a document) is not offered
- * again by the next picker, which would otherwise take it on its own.
+ * again by the next picker, which would otherwise take it on its own. A
+ * disabled picker (the space is read-only) takes nothing, dropped files
+ * included.
  */
-function singleFilePicker(name, accept, onFile) {
+function singleFilePicker(name, accept, onFile, { disabled = false } = {}) {
   const zone = filePicker(accept, (files) => {
     workbenchFiles().clear();
-    onFile(files[0]);
+    if (!disabled) onFile(files[0]);
   });
   zone.querySelector("input[type=file]").name = name;
+  if (disabled) for (const control of zone.querySelectorAll("input, button")) control.disabled = true;
   return zone;
-}
-
-/** A picker that takes no file (the space is read-only). */
-function disable(zone) {
-  for (const control of zone.querySelectorAll("input, button")) control.disabled = true;
 }
 
 function downloadKit(kit, accountId) {
@@ -553,8 +551,7 @@ function documentsCard({ key, space, items, trashed }) {
   const readOnly = active ? null : true; // the disabled attribute of writing buttons when the space is not active
 
   let chosen = null;
-  const documentPicker = singleFilePicker("document", "", (file) => (chosen = file));
-  if (readOnly) disable(documentPicker);
+  const documentPicker = singleFilePicker("document", "", (file) => (chosen = file), { disabled: readOnly });
   const saveButton = actionButton(L("saveDocument"), () =>
     act(saveButton, async () => {
       const file = chosen;
@@ -641,10 +638,8 @@ function documentItem(item, key, readOnly) {
         throw new AccountError("labelNotUpdated", L("labelNotUpdated"));
       }
       await showWorkspace(L("saved"));
-    }),
-  );
+    }), { disabled: readOnly });
   versionPicker.querySelector("input[type=file]").classList.add("account-version-input");
-  if (readOnly) disable(versionPicker);
   const versionsBox = el("ul", { class: "account-versions", hidden: true });
   const versions = actionButton(L("versions"), () =>
     act(versions, async () => {
