@@ -58,8 +58,8 @@ export const FR = /* libellés */ {
   "resetNote": "Efface les clés et l'état local de cet appareil ; le compte en ligne n'est pas touché.",
   "recoverTitle": "Récupérer un compte", "kitFile": "Kit de récupération (fichier .json)",
   "code": "Code de récupération", "recover": "Récupérer le compte", "ready": "Compte prêt",
-  "saved": "Enregistré et chiffré.", "documents": "Espace documentaire", "capacity": "Capacité commune",
-  "used": "utilisés", "of": "sur",
+  "saved": "Enregistré et chiffré.", "documents": "Espace documentaire",
+  "capacityLine": "Capacité commune : {used} utilisés sur {limit}",
   "inactive": "Aucun stockage cloud n'est actif sur cet espace. Les outils locaux restent disponibles.",
   "document": "Document", "saveDocument": "Enregistrer le document", "chooseFile": "Choisissez un fichier.",
   "encrypting": "Chiffrement local en cours…", "documentSaved": "Document chiffré et enregistré.",
@@ -544,7 +544,7 @@ function documentsCard({ key, space, items, trashed }) {
   const children = [];
   if (active) {
     const used = humanSize(space.capacity?.usedBytes), limit = humanSize(space.capacity?.limitBytes);
-    children.push(el("p", { class: "account-capacity" }, `${L("capacity")} : ${used} ${L("used")} ${L("of")} ${limit}`));
+    children.push(el("p", { class: "account-capacity" }, L("capacityLine", { used, limit })));
   } else {
     children.push(el("p", { class: "account-capacity" }, L("inactive")));
   }
