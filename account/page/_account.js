@@ -16,6 +16,14 @@ const fromUtf8 = new TextDecoder("utf-8", { fatal: true });
 
 // ---- errors -----------------------------------------------------------------
 
+// The core's messages in French; the page shows them in its language
+// (site/i18n/_account/<lang>.json).
+export const FR = /* libellés */ {
+  "failed": "Opération impossible", "badRecovery": "Kit ou code de récupération invalide.",
+  "badLocalEnvelope": "Enveloppe de clé locale invalide.", "badPrivateKey": "Clé privée locale invalide.",
+  "keyNeedsRecovery": "La clé de l'espace n'est pas disponible sur cet appareil. Ouvrez-le avec le kit et le code de récupération."
+};
+
 /** A failure meant for the user: `key` names its label, `message` is the French text. */
 export class AccountError extends Error {
   constructor(key, message) {
@@ -25,13 +33,13 @@ export class AccountError extends Error {
   }
 }
 
-const FAILED = () => new AccountError("failed", "Opération impossible");
-export const BAD_RECOVERY = () => new AccountError("badRecovery", "Kit ou code de récupération invalide.");
-const BAD_LOCAL_ENVELOPE = () => new AccountError("badLocalEnvelope", "Enveloppe de clé locale invalide.");
-const BAD_PRIVATE_KEY = () => new AccountError("badPrivateKey", "Clé privée locale invalide.");
+const failure = (key) => () => new AccountError(key, FR[key]);
+const FAILED = failure("failed");
+export const BAD_RECOVERY = failure("badRecovery");
+const BAD_LOCAL_ENVELOPE = failure("badLocalEnvelope");
+const BAD_PRIVATE_KEY = failure("badPrivateKey");
 /** A known account whose workspace key this device cannot open: only the kit and code can. */
-export const KEY_NEEDS_RECOVERY = () =>
-  new AccountError("keyNeedsRecovery", "La clé de l'espace n'est pas disponible sur cet appareil. Ouvrez-le avec le kit et le code de récupération.");
+export const KEY_NEEDS_RECOVERY = failure("keyNeedsRecovery");
 
 // ---- encodings and identifiers ---------------------------------------------
 
@@ -112,7 +120,7 @@ export async function openStateStore({ factory = globalThis.indexedDB, readOnly 
       const tx = db.transaction(STORE, mode);
       const result = work(tx.objectStore(STORE));
       tx.oncomplete = () => resolve(result);
-      tx.onerror = tx.onabort = () => reject(tx.error ?? new Error("aborted"));
+      tx.onerror = tx.onabort = () => reject(tx.error ?? FAILED());
     });
   return {
     persistent: true,

@@ -23,181 +23,39 @@ const NUMBER_TAGS = { fr: "fr-FR", en: "en-GB", es: "es-ES", pt: "pt-PT", de: "d
 /** The tag to format numbers and dates with on this page. */
 export const NUMBER_TAG = NUMBER_TAGS[LOCALE] ?? "fr-FR";
 
-// The labels shared by all tools: the same 76 keys in every language.
-const SHARED = {
-  fr: {
-    file: "Fichier", chooseFile: "Choisissez un fichier", noFile: "Aucun fichier sélectionné",
-    filesSelected: "fichiers sélectionnés", quality: "Qualité", format: "Format de sortie", lossless: "sans perte",
-    width: "Largeur (px)", height: "Hauteur (px)", keepRatio: "Conserver les proportions", download: "Télécharger",
-    convert: "Convertir et télécharger", compress: "Télécharger l'image compressée",
-    resize: "Redimensionner et télécharger", crop: "Recadrer et télécharger", generate: "Générer", copy: "Copier",
-    copied: "Copié", result: "Résultat", yourText: "Votre texte", inputText: "Texte d'origine",
-    yourList: "Votre liste", input: "Entrée", clear: "Effacer", unreadable: "Fichier illisible.", before: "avant",
-    after: "après", saving: "gain", size: "poids", dimensions: "dimensions", origSize: "poids d'origine",
-    origDims: "dimensions d'origine", newDims: "nouvelles dimensions", howMany: "Combien ?", length: "Longueur",
-    uppercase: "MAJUSCULES", lowercase: "minuscules", titleCase: "Casse De Titre", sentenceCase: "Casse de phrase",
-    ignoreCase: "Ignorer la casse", sortResult: "Trier le résultat", removeDuplicates: "Supprimer les doublons",
-    lines: "lignes", kept: "conservées", removed: "doublons retirés", words: "mots", characters: "caractères",
-    noSpaces: "sans espaces", sentences: "phrases", paragraphs: "paragraphes", readingTime: "temps de lecture",
-    encode: "Encoder", decode: "Décoder", validate: "Valider", minify: "Compacter", beautify: "Formater",
-    valid: "valide", invalid: "invalide", algorithm: "Algorithme", fingerprint: "Empreinte",
-    computing: "Calcul en cours…", password: "Mot de passe", digits: "Chiffres", symbols: "Symboles",
-    value: "Valeur", from: "De", to: "Vers", family: "Famille", color: "Couleur", content: "Contenu",
-    errorCorrection: "Correction d'erreur", downloadPng: "Télécharger en PNG", downloadSvg: "Télécharger en SVG",
-    tooLong: "Contenu trop long.", invalidInput: "Entrée invalide.", selectOne: "Sélectionnez au moins une option.",
-  },
-  en: {
-    file: "File", chooseFile: "Choose a file", noFile: "No file selected", filesSelected: "files selected",
-    quality: "Quality", format: "Output format", lossless: "lossless", width: "Width (px)", height: "Height (px)",
-    keepRatio: "Keep proportions", download: "Download", convert: "Convert and download",
-    compress: "Download the compressed image", resize: "Resize and download", crop: "Crop and download",
-    generate: "Generate", copy: "Copy", copied: "Copied", result: "Result", yourText: "Your text",
-    inputText: "Original text", yourList: "Your list", input: "Input", clear: "Clear",
-    unreadable: "The file could not be read.", before: "before", after: "after", saving: "saved", size: "size",
-    dimensions: "dimensions", origSize: "original size", origDims: "original dimensions",
-    newDims: "new dimensions", howMany: "How many?", length: "Length", uppercase: "UPPER CASE",
-    lowercase: "lower case", titleCase: "Title Case", sentenceCase: "Sentence case", ignoreCase: "Ignore case",
-    sortResult: "Sort the result", removeDuplicates: "Remove duplicates", lines: "lines", kept: "kept",
-    removed: "duplicates removed", words: "words", characters: "characters", noSpaces: "without spaces",
-    sentences: "sentences", paragraphs: "paragraphs", readingTime: "reading time", encode: "Encode",
-    decode: "Decode", validate: "Validate", minify: "Minify", beautify: "Format", valid: "valid",
-    invalid: "invalid", algorithm: "Algorithm", fingerprint: "Digest", computing: "Computing…",
-    password: "Password", digits: "Digits", symbols: "Symbols", value: "Value", from: "From", to: "To",
-    family: "Family", color: "Colour", content: "Content", errorCorrection: "Error correction",
-    downloadPng: "Download as PNG", downloadSvg: "Download as SVG", tooLong: "The content is too long.",
-    invalidInput: "Invalid input.", selectOne: "Select at least one option.",
-  },
-  es: {
-    file: "Archivo", chooseFile: "Elige un archivo", noFile: "Ningún archivo seleccionado",
-    filesSelected: "archivos seleccionados", quality: "Calidad", format: "Formato de salida", lossless: "sin pérdida",
-    width: "Ancho (px)", height: "Alto (px)", keepRatio: "Mantener las proporciones", download: "Descargar",
-    convert: "Convertir y descargar", compress: "Descargar la imagen comprimida",
-    resize: "Redimensionar y descargar", crop: "Recortar y descargar", generate: "Generar", copy: "Copiar",
-    copied: "Copiado", result: "Resultado", yourText: "Tu texto", inputText: "Texto original",
-    yourList: "Tu lista", input: "Entrada", clear: "Borrar", unreadable: "No se puede leer el archivo.",
-    before: "antes", after: "después", saving: "ahorro", size: "peso", dimensions: "dimensiones",
-    origSize: "peso original", origDims: "dimensiones originales", newDims: "nuevas dimensiones",
-    howMany: "¿Cuántos?", length: "Longitud", uppercase: "MAYÚSCULAS", lowercase: "minúsculas",
-    titleCase: "Tipo Título", sentenceCase: "Tipo oración", ignoreCase: "Ignorar mayúsculas y minúsculas",
-    sortResult: "Ordenar el resultado", removeDuplicates: "Eliminar duplicados", lines: "líneas",
-    kept: "conservadas", removed: "duplicados eliminados", words: "palabras", characters: "caracteres",
-    noSpaces: "sin espacios", sentences: "frases", paragraphs: "párrafos", readingTime: "tiempo de lectura",
-    encode: "Codificar", decode: "Decodificar", validate: "Validar", minify: "Minificar", beautify: "Formatear",
-    valid: "válido", invalid: "no válido", algorithm: "Algoritmo", fingerprint: "Huella",
-    computing: "Calculando…", password: "Contraseña", digits: "Números", symbols: "Símbolos", value: "Valor",
-    from: "De", to: "A", family: "Familia", color: "Color", content: "Contenido",
-    errorCorrection: "Corrección de errores", downloadPng: "Descargar en PNG", downloadSvg: "Descargar en SVG",
-    tooLong: "El contenido es demasiado largo.", invalidInput: "Entrada no válida.",
-    selectOne: "Selecciona al menos una opción.",
-  },
-  ar: {
-    file: "ملف", chooseFile: "اختر ملفًا", noFile: "لم يُختر أي ملف", filesSelected: "ملفات مختارة",
-    quality: "الجودة", format: "صيغة الإخراج", lossless: "دون فقدان", width: "العرض (بكسل)",
-    height: "الارتفاع (بكسل)", keepRatio: "الحفاظ على التناسب", download: "تنزيل", convert: "تحويل وتنزيل",
-    compress: "تنزيل الصورة المضغوطة", resize: "تغيير الحجم وتنزيل", crop: "قص وتنزيل", generate: "إنشاء",
-    copy: "نسخ", copied: "تم النسخ", result: "النتيجة", yourText: "نصك", inputText: "النص الأصلي",
-    yourList: "قائمتك", input: "المُدخل", clear: "مسح", unreadable: "تعذّرت قراءة الملف.", before: "قبل",
-    after: "بعد", saving: "التوفير", size: "الحجم", dimensions: "الأبعاد", origSize: "الحجم الأصلي",
-    origDims: "الأبعاد الأصلية", newDims: "الأبعاد الجديدة", howMany: "كم العدد؟", length: "الطول",
-    uppercase: "أحرف كبيرة", lowercase: "أحرف صغيرة", titleCase: "كبير في أول كل كلمة",
-    sentenceCase: "كبير في أول كل جملة", ignoreCase: "تجاهل حالة الأحرف", sortResult: "ترتيب النتيجة",
-    removeDuplicates: "حذف التكرارات", lines: "أسطر", kept: "محفوظة", removed: "تكرارات محذوفة",
-    words: "كلمات", characters: "أحرف", noSpaces: "دون مسافات", sentences: "جمل", paragraphs: "فقرات",
-    readingTime: "مدة القراءة", encode: "ترميز", decode: "فك الترميز", validate: "تحقّق", minify: "ضغط",
-    beautify: "تنسيق", valid: "صالح", invalid: "غير صالح", algorithm: "الخوارزمية", fingerprint: "البصمة",
-    computing: "جارٍ الحساب…", password: "كلمة المرور", digits: "أرقام", symbols: "رموز", value: "القيمة",
-    from: "من", to: "إلى", family: "الفئة", color: "اللون", content: "المحتوى",
-    errorCorrection: "تصحيح الأخطاء", downloadPng: "تنزيل بصيغة PNG", downloadSvg: "تنزيل بصيغة SVG",
-    tooLong: "المحتوى طويل جدًا.", invalidInput: "مُدخل غير صالح.", selectOne: "اختر خيارًا واحدًا على الأقل.",
-  },
-  pt: {
-    file: "Ficheiro", chooseFile: "Escolha um ficheiro", noFile: "Nenhum ficheiro selecionado",
-    filesSelected: "ficheiros selecionados", quality: "Qualidade", format: "Formato de saída", lossless: "sem perdas",
-    width: "Largura (px)", height: "Altura (px)", keepRatio: "Manter as proporções", download: "Transferir",
-    convert: "Converter e transferir", compress: "Transferir a imagem comprimida",
-    resize: "Redimensionar e transferir", crop: "Recortar e transferir", generate: "Gerar", copy: "Copiar",
-    copied: "Copiado", result: "Resultado", yourText: "O seu texto", inputText: "Texto original",
-    yourList: "A sua lista", input: "Entrada", clear: "Limpar", unreadable: "Não foi possível ler o ficheiro.",
-    before: "antes", after: "depois", saving: "poupança", size: "tamanho", dimensions: "dimensões",
-    origSize: "tamanho original", origDims: "dimensões originais", newDims: "novas dimensões",
-    howMany: "Quantos?", length: "Comprimento", uppercase: "MAIÚSCULAS", lowercase: "minúsculas",
-    titleCase: "Maiúscula Em Cada Palavra", sentenceCase: "Maiúscula no início da frase",
-    ignoreCase: "Ignorar maiúsculas e minúsculas", sortResult: "Ordenar o resultado",
-    removeDuplicates: "Remover duplicados", lines: "linhas", kept: "mantidas", removed: "duplicados removidos",
-    words: "palavras", characters: "caracteres", noSpaces: "sem espaços", sentences: "frases",
-    paragraphs: "parágrafos", readingTime: "tempo de leitura", encode: "Codificar", decode: "Descodificar",
-    validate: "Validar", minify: "Minificar", beautify: "Formatar", valid: "válido", invalid: "inválido",
-    algorithm: "Algoritmo", fingerprint: "Impressão digital", computing: "A calcular…",
-    password: "Palavra-passe", digits: "Algarismos", symbols: "Símbolos", value: "Valor", from: "De",
-    to: "Para", family: "Família", color: "Cor", content: "Conteúdo", errorCorrection: "Correção de erros",
-    downloadPng: "Transferir em PNG", downloadSvg: "Transferir em SVG", tooLong: "O conteúdo é demasiado longo.",
-    invalidInput: "Entrada inválida.", selectOne: "Selecione pelo menos uma opção.",
-  },
-  de: {
-    file: "Datei", chooseFile: "Datei auswählen", noFile: "Keine Datei ausgewählt",
-    filesSelected: "Dateien ausgewählt", quality: "Qualität", format: "Ausgabeformat", lossless: "verlustfrei",
-    width: "Breite (px)", height: "Höhe (px)", keepRatio: "Seitenverhältnis beibehalten",
-    download: "Herunterladen", convert: "Konvertieren und herunterladen",
-    compress: "Komprimiertes Bild herunterladen", resize: "Größe ändern und herunterladen",
-    crop: "Zuschneiden und herunterladen", generate: "Erzeugen", copy: "Kopieren", copied: "Kopiert",
-    result: "Ergebnis", yourText: "Ihr Text", inputText: "Ausgangstext", yourList: "Ihre Liste",
-    input: "Eingabe", clear: "Leeren", unreadable: "Die Datei ist nicht lesbar.", before: "vorher",
-    after: "nachher", saving: "Ersparnis", size: "Größe", dimensions: "Abmessungen",
-    origSize: "ursprüngliche Größe", origDims: "ursprüngliche Abmessungen", newDims: "neue Abmessungen",
-    howMany: "Wie viele?", length: "Länge", uppercase: "GROSSBUCHSTABEN", lowercase: "kleinbuchstaben",
-    titleCase: "Jedes Wort Groß", sentenceCase: "Satzanfang groß", ignoreCase: "Groß-/Kleinschreibung ignorieren",
-    sortResult: "Ergebnis sortieren", removeDuplicates: "Duplikate entfernen", lines: "Zeilen",
-    kept: "behalten", removed: "Duplikate entfernt", words: "Wörter", characters: "Zeichen",
-    noSpaces: "ohne Leerzeichen", sentences: "Sätze", paragraphs: "Absätze", readingTime: "Lesezeit",
-    encode: "Kodieren", decode: "Dekodieren", validate: "Prüfen", minify: "Minimieren",
-    beautify: "Formatieren", valid: "gültig", invalid: "ungültig", algorithm: "Algorithmus",
-    fingerprint: "Hashwert", computing: "Wird berechnet…", password: "Passwort", digits: "Ziffern",
-    symbols: "Sonderzeichen", value: "Wert", from: "Von", to: "Nach", family: "Familie", color: "Farbe",
-    content: "Inhalt", errorCorrection: "Fehlerkorrektur", downloadPng: "Als PNG herunterladen",
-    downloadSvg: "Als SVG herunterladen", tooLong: "Der Inhalt ist zu lang.", invalidInput: "Ungültige Eingabe.",
-    selectOne: "Wählen Sie mindestens eine Option.",
-  },
+// The labels shared by all tools and the kit's own messages, in French. The
+// other languages are the entry "_ui" of the page's dictionary
+// (site/i18n/_ui/<lang>.json), which the site build checks against both tables.
+const SHARED_FR = /* libellés */ {
+  "file": "Fichier", "chooseFile": "Choisissez un fichier", "noFile": "Aucun fichier sélectionné",
+  "filesSelected": "fichiers sélectionnés", "quality": "Qualité", "format": "Format de sortie",
+  "lossless": "sans perte", "width": "Largeur (px)", "height": "Hauteur (px)",
+  "keepRatio": "Conserver les proportions", "download": "Télécharger", "convert": "Convertir et télécharger",
+  "compress": "Télécharger l'image compressée", "resize": "Redimensionner et télécharger",
+  "crop": "Recadrer et télécharger", "generate": "Générer", "copy": "Copier", "copied": "Copié",
+  "result": "Résultat", "yourText": "Votre texte", "inputText": "Texte d'origine", "yourList": "Votre liste",
+  "input": "Entrée", "clear": "Effacer", "unreadable": "Fichier illisible.", "before": "avant", "after": "après",
+  "saving": "gain", "size": "poids", "dimensions": "dimensions", "origSize": "poids d'origine",
+  "origDims": "dimensions d'origine", "newDims": "nouvelles dimensions", "howMany": "Combien ?",
+  "length": "Longueur", "uppercase": "MAJUSCULES", "lowercase": "minuscules", "titleCase": "Casse De Titre",
+  "sentenceCase": "Casse de phrase", "ignoreCase": "Ignorer la casse", "sortResult": "Trier le résultat",
+  "removeDuplicates": "Supprimer les doublons", "lines": "lignes", "kept": "conservées",
+  "removed": "doublons retirés", "words": "mots", "characters": "caractères", "noSpaces": "sans espaces",
+  "sentences": "phrases", "paragraphs": "paragraphes", "readingTime": "temps de lecture", "encode": "Encoder",
+  "decode": "Décoder", "validate": "Valider", "minify": "Compacter", "beautify": "Formater", "valid": "valide",
+  "invalid": "invalide", "algorithm": "Algorithme", "fingerprint": "Empreinte", "computing": "Calcul en cours…",
+  "password": "Mot de passe", "digits": "Chiffres", "symbols": "Symboles", "value": "Valeur", "from": "De",
+  "to": "Vers", "family": "Famille", "color": "Couleur", "content": "Contenu",
+  "errorCorrection": "Correction d'erreur", "downloadPng": "Télécharger en PNG", "downloadSvg": "Télécharger en SVG",
+  "tooLong": "Contenu trop long.", "invalidInput": "Entrée invalide.",
+  "selectOne": "Sélectionnez au moins une option."
 };
 
-// The kit's own messages.
-const MESSAGES = {
-  fr: {
-    processingError: "Le traitement a échoué. Vos données n'ont pas quitté cet appareil.",
-    copied: "Copié", byte: "o", kilobyte: "Ko", megabyte: "Mo", imageUnreadable: "Image illisible.",
-    imageTooLarge: "Votre navigateur n'a pas pu produire l'image : {width} × {height} pixels, soit {mpx} millions de pixels. Réduisez les dimensions avant d'exporter.",
-    numberAmbiguous: "« {typed} » se lit de deux façons : écrivez {grouped} ou {decimal}.",
-  },
-  en: {
-    processingError: "Processing failed. Your data did not leave this device.",
-    copied: "Copied", byte: "B", kilobyte: "KB", megabyte: "MB", imageUnreadable: "The image could not be read.",
-    imageTooLarge: "Your browser could not produce the image: {width} × {height} pixels, or {mpx} million pixels. Reduce the dimensions before exporting.",
-    numberAmbiguous: "“{typed}” can be read two ways: write {grouped} or {decimal}.",
-  },
-  es: {
-    processingError: "El procesamiento ha fallado. Tus datos no han salido de este dispositivo.",
-    copied: "Copiado", byte: "B", kilobyte: "KB", megabyte: "MB", imageUnreadable: "No se puede leer la imagen.",
-    imageTooLarge: "Tu navegador no ha podido generar la imagen: {width} × {height} píxeles, es decir, {mpx} millones de píxeles. Reduce las dimensiones antes de exportar.",
-    numberAmbiguous: "«{typed}» puede leerse de dos maneras: escribe {grouped} o {decimal}.",
-  },
-  ar: {
-    processingError: "تعذّرت المعالجة. لم تغادر بياناتك هذا الجهاز.",
-    copied: "تم النسخ", byte: "بايت", kilobyte: "كيلوبايت", megabyte: "ميغابايت",
-    imageUnreadable: "تعذّرت قراءة الصورة.",
-    imageTooLarge: "لم يتمكن متصفحك من إنشاء الصورة: {width} × {height} بكسل، أي {mpx} مليون بكسل. قلّل الأبعاد قبل التصدير.",
-    numberAmbiguous: "«{typed}» يحتمل قراءتين: اكتب {grouped} أو {decimal}.",
-  },
-  pt: {
-    processingError: "O processamento falhou. Os seus dados não saíram deste dispositivo.",
-    copied: "Copiado", byte: "B", kilobyte: "KB", megabyte: "MB", imageUnreadable: "Não foi possível ler a imagem.",
-    imageTooLarge: "O seu navegador não conseguiu produzir a imagem: {width} × {height} píxeis, ou seja, {mpx} milhões de píxeis. Reduza as dimensões antes de exportar.",
-    numberAmbiguous: "«{typed}» pode ler-se de duas formas: escreva {grouped} ou {decimal}.",
-  },
-  de: {
-    processingError: "Die Verarbeitung ist fehlgeschlagen. Ihre Daten haben dieses Gerät nicht verlassen.",
-    copied: "Kopiert", byte: "B", kilobyte: "KB", megabyte: "MB", imageUnreadable: "Das Bild ist nicht lesbar.",
-    imageTooLarge: "Ihr Browser konnte das Bild nicht erzeugen: {width} × {height} Pixel, also {mpx} Millionen Pixel. Verkleinern Sie die Abmessungen vor dem Export.",
-    numberAmbiguous: "„{typed}“ lässt zwei Lesarten zu: Schreiben Sie {grouped} oder {decimal}.",
-  },
+const MESSAGES_FR = /* libellés */ {
+  "processingError": "Le traitement a échoué. Vos données n'ont pas quitté cet appareil.", "copied": "Copié",
+  "byte": "o", "kilobyte": "Ko", "megabyte": "Mo", "imageUnreadable": "Image illisible.",
+  "imageTooLarge": "Votre navigateur n'a pas pu produire l'image : {width} × {height} pixels, soit {mpx} millions de pixels. Réduisez les dimensions avant d'exporter.",
+  "numberAmbiguous": "« {typed} » se lit de deux façons : écrivez {grouped} ou {decimal}."
 };
 
 const has = (table, key) => table != null && Object.prototype.hasOwnProperty.call(table, key);
@@ -206,26 +64,43 @@ const has = (table, key) => table != null && Object.prototype.hasOwnProperty.cal
 // a blank never replaces the French wording.
 const present = (value) => value !== undefined && value !== null && value !== "";
 
-function lookup(tables, key) {
-  const own = has(tables, LOCALE) ? tables[LOCALE] : null;
-  if (has(own, key)) return own[key];
-  if (has(tables.fr, key)) return tables.fr[key];
-  return key;
+// A module's entry in the dictionary of the page's language (its sub-table
+// for the page's locale when it has one); empty when there is none.
+function dictionaryEntry(moduleId) {
+  const dictionary = globalThis.ORVANE_I18N_MODULE;
+  const entry = dictionary && typeof dictionary === "object" && has(dictionary, moduleId) ? dictionary[moduleId] : null;
+  if (!entry || typeof entry !== "object") return {};
+  const sub = has(entry, LOCALE) ? entry[LOCALE] : null;
+  return sub && typeof sub === "object" && !Array.isArray(sub) ? sub : entry;
+}
+
+// A kit text in the page's language, else French, else the key. Read at each
+// call: the kit may be evaluated before the page's dictionary has run.
+function lookup(french, key) {
+  if (!has(french, key)) return key;
+  const own = dictionaryEntry("_ui");
+  return has(own, key) && present(own[key]) ? own[key] : french[key];
 }
 
 /** A shared label in the page's language, else in French, else the key itself. */
 export function t(key) {
-  return lookup(SHARED, key);
+  return lookup(SHARED_FR, key);
 }
 
-/** A copy of the shared label table of a locale (null for a locale without one). */
+/**
+ * The shared labels as this page shows them in `locale`: the French table for
+ * "fr"; for the page's own locale, its dictionary's labels (French where it
+ * lacks one); null for any other locale, whose texts the page does not hold.
+ */
 export function labelTable(locale) {
-  return has(SHARED, locale) ? { ...SHARED[locale] } : null;
+  if (locale === "fr") return { ...SHARED_FR };
+  if (locale !== LOCALE) return null;
+  return Object.fromEntries(Object.keys(SHARED_FR).map((key) => [key, t(key)]));
 }
 
-/** A kit message in the page's language (French when the language has none). */
+/** A kit message in the page's language (French when the dictionary has none). */
 export function message(key) {
-  return lookup(MESSAGES, key);
+  return lookup(MESSAGES_FR, key);
 }
 
 /** Replaces each "{name}" of the text by values[name]; unknown names stay. */
@@ -238,12 +113,7 @@ export function fill(text, values = {}) {
  * before the module, over the module's French table). T("key") or T.key.
  */
 export function tr(moduleId, french = {}) {
-  const dictionary = globalThis.ORVANE_I18N_MODULE;
-  let entry = dictionary && typeof dictionary === "object" && has(dictionary, moduleId) ? dictionary[moduleId] : null;
-  if (!entry || typeof entry !== "object") entry = {};
-  const sub = has(entry, LOCALE) ? entry[LOCALE] : null;
-  if (sub && typeof sub === "object" && !Array.isArray(sub)) entry = sub;
-
+  const entry = dictionaryEntry(moduleId);
   const merged = { ...french };
   for (const [key, value] of Object.entries(entry)) if (present(value)) merged[key] = value;
 

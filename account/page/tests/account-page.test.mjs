@@ -1,10 +1,13 @@
 // The account page's own rules that need no window: where the API is, how
-// sizes and saved file names are written, and that every label exists in the
-// six languages.
+// saved file names are written, and that every label of the page and of its
+// core is in each language's built dictionary, and the page on an Arabic page
+// built with the kit.
 import assert from "node:assert/strict";
 import { test } from "node:test";
 
-import { LABELS, apiOrigin, localName, sizeText } from "/tools/account?v=35";
+import { builtDictionary, installPage, settle } from "../../../site/frame/tests/ui-dom.mjs";
+import { FR as CORE_FR } from "/tools/_account?v=35";
+import { FR, apiOrigin, localName } from "/tools/account?v=35";
 
 test("the API origin: the root's attribute when it is an origin, the product's inside the application, else the page's own", () => {
   const root = (value) => ({ getAttribute: (name) => (name === "data-account-origin" ? value : null) });
@@ -26,12 +29,6 @@ test("the API origin: the root's attribute when it is an origin, the product's i
   }
 });
 
-test("sizes in o, Ko, Mo, Go; negative or invalid sizes count as 0", () => {
-  const cases = [[0, "0 o"], [1023, "1023 o"], [1024, "1,0 Ko"], [1536, "1,5 Ko"], [1024 ** 2 - 1, "1024,0 Ko"],
-    [5 * 1024 ** 2, "5,0 Mo"], [3 * 1024 ** 3, "3,0 Go"], [-5, "0 o"], ["x", "0 o"], [undefined, "0 o"]];
-  for (const [bytes, text] of cases) assert.equal(sizeText(bytes), text, String(bytes));
-});
-
 test("saved names: unsafe characters become hyphens, a suffix goes before the last dot", () => {
   const cases = [
     ["contrat.pdf", "v3", "contrat-v3.pdf"],
@@ -46,14 +43,43 @@ test("saved names: unsafe characters become hyphens, a suffix goes before the la
   for (const [name, suffix, expected] of cases) assert.equal(localName(name, suffix), expected, `${name} ${suffix}`);
 });
 
-test("every label exists in the six languages", () => {
-  const keys = Object.keys(LABELS.fr).sort();
-  assert.deepEqual(Object.keys(LABELS).sort(), ["ar", "de", "en", "es", "fr", "pt"]);
-  for (const [locale, table] of Object.entries(LABELS)) {
-    assert.deepEqual(Object.keys(table).sort(), keys, locale);
-    for (const [key, text] of Object.entries(table)) {
-      assert.ok(typeof text === "string" && text.trim() !== "", `${locale}.${key}`);
-      assert.deepEqual(text.match(/\{\w+\}/g), LABELS.fr[key].match(/\{\w+\}/g), `${locale}.${key} keeps its placeholders`);
+test("every label of the page and of its core is in each language's dictionary, with the French placeholders", async () => {
+  const placeholders = (text) => (text.match(/\{\w+\}/g) ?? []).sort();
+  for (const locale of ["en", "es", "ar", "pt", "de"]) {
+    await import(`/i18n-modules/${locale}?v=account-${locale}`);
+    const dictionary = globalThis.ORVANE_I18N_MODULE;
+    for (const [module, french] of [["account", FR], ["_account", CORE_FR]]) {
+      const table = dictionary[module];
+      assert.deepEqual(Object.keys(table).sort(), Object.keys(french).sort(), `${module} in ${locale}`);
+      for (const [key, text] of Object.entries(table)) {
+        assert.ok(typeof text === "string" && text.trim() !== "", `${locale}.${key}`);
+        assert.deepEqual(placeholders(text), placeholders(french[key]), `${locale}.${key} keeps its placeholders`);
+      }
     }
+  }
+});
+
+test("on an Arabic page, signed out and the server away: the page's and the kit's words in Arabic, the file input only inside the kit's picker", async () => {
+  installPage({
+    url: "https://orvane.example/ar/compte",
+    html: '<!doctype html><html lang="ar" dir="rtl" data-locale="ar"><body><div id="account-app" data-locale="ar" data-account-origin=""></div></body></html>',
+  });
+  globalThis.ORVANE_I18N_MODULE = builtDictionary("ar");
+  const realFetch = globalThis.fetch;
+  globalThis.fetch = () => Promise.reject(new TypeError("fetch failed"));
+  try {
+    await import("/tools/account?v=arabic-page");
+    const app = document.getElementById("account-app");
+    for (let i = 0; i < 100 && !app.querySelector(".account-view > *"); i++) await settle();
+    const arabic = builtDictionary("ar");
+    assert.equal(app.querySelector(".account-status").textContent, arabic.account.serverDown);
+    assert.equal(app.querySelector(".account-known").textContent, arabic.account.noAccount);
+    const zone = app.querySelector(".drop-zone");
+    assert.deepEqual([zone.querySelector("button").textContent, zone.querySelector(".drop-status").textContent],
+      [arabic._ui.chooseFile, arabic._ui.noFile]);
+    const inputs = [...app.querySelectorAll("input[type=file]")];
+    assert.deepEqual(inputs.map((input) => [input.name, input.hidden, input.closest(".drop-zone") !== null]), [["kit", true, true]]);
+  } finally {
+    globalThis.fetch = realFetch;
   }
 });

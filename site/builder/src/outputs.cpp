@@ -1,7 +1,10 @@
 #include "orvane/site/outputs.h"
 
+#include <algorithm>
+#include <cctype>
 #include <fstream>
 #include <nlohmann/json.hpp>
+#include <set>
 #include <sstream>
 
 #include "orvane/common/base64.h"
@@ -59,18 +62,86 @@ std::string searchIndex(const Catalogue& catalogue, size_t lang) {
 }
 
 std::string frenchTableOf(const std::string& source) {
-  size_t marker = source.find(kFrenchTableMarker);
-  if (marker == std::string::npos) return "";
-  size_t open = source.find('{', marker);
-  size_t close = open == std::string::npos ? open : closingBrace(source, open);
-  if (close == std::string::npos) throw std::runtime_error("the French label table does not close");
-  std::string table = source.substr(open, close - open + 1);
-  json parsed = json::parse(table, nullptr, false);
-  if (parsed.is_discarded() || !parsed.is_object()) {
-    throw std::runtime_error("the French label table is not a JSON object (double quotes, no trailing comma)");
+  // Every table after a marker joins one: a module may keep its texts in
+  // several tables (the kit's labels and its messages).
+  json merged = json::object();
+  bool found = false;
+  for (size_t marker = source.find(kFrenchTableMarker); marker != std::string::npos;) {
+    size_t open = source.find('{', marker);
+    size_t close = open == std::string::npos ? open : closingBrace(source, open);
+    if (close == std::string::npos) throw std::runtime_error("the French label table does not close");
+    marker = source.find(kFrenchTableMarker, close);
+    json parsed = json::parse(source.substr(open, close - open + 1), nullptr, false);
+    if (parsed.is_discarded() || !parsed.is_object()) {
+      throw std::runtime_error("the French label table is not a JSON object (double quotes, no trailing comma)");
+    }
+    for (const auto& [key, value] : parsed.items()) {
+      if (merged.contains(key) && merged[key] != value) {
+        throw std::runtime_error("the French label tables give two texts for " + key);
+      }
+      merged[key] = value;
+    }
+    found = true;
   }
-  return table;
+  return found ? merged.dump() : "";
 }
+
+namespace {
+
+// The names of the "{name}" placeholders of a text.
+std::set<std::string> placeholdersOf(const std::string& text) {
+  std::set<std::string> names;
+  for (size_t open = text.find('{'); open != std::string::npos; open = text.find('{', open + 1)) {
+    size_t end = open + 1;
+    while (end < text.size() && (std::isalnum(static_cast<unsigned char>(text[end])) || text[end] == '_')) ++end;
+    if (end > open + 1 && end < text.size() && text[end] == '}') names.insert(text.substr(open + 1, end - open - 1));
+  }
+  return names;
+}
+
+std::string joined(const std::set<std::string>& names, const char* before = "", const char* after = "") {
+  std::string text;
+  for (const auto& name : names) text += (text.empty() ? "" : " ") + std::string(before) + name + after;
+  return text.empty() ? "none" : text;
+}
+
+// What is wrong with one translation file against the module's French table:
+// keys it lacks (French itself needs none), keys the table no longer has, and
+// texts whose placeholders differ from the French ones.
+void checkTranslation(const json& french, const json& translated, const std::string& module, size_t lang,
+                      const std::string& file, std::vector<std::string>& problems) {
+  const std::string where = file + ": " + module + " in " + kLanguages[lang].code;
+  std::vector<std::string> missing, stale;
+  for (const auto& [key, value] : french.items()) {
+    if (!translated.contains(key)) missing.push_back(key);
+  }
+  for (const auto& [key, value] : translated.items()) {
+    if (!french.contains(key)) {
+      stale.push_back(key);
+      continue;
+    }
+    const json& reference = french[key];
+    if (!value.is_string() || !reference.is_string()) continue;
+    auto expected = placeholdersOf(reference.get<std::string>());
+    auto given = placeholdersOf(value.get<std::string>());
+    if (given != expected) {
+      problems.push_back(where + ", key " + key + ": placeholders " + joined(given, "{", "}") + " where the French has " +
+                         joined(expected, "{", "}"));
+    }
+  }
+  if (lang != 0 && !missing.empty()) {
+    std::string line = where + " lacks:";
+    for (const auto& key : missing) line += " " + key;
+    problems.push_back(line);
+  }
+  if (!stale.empty()) {
+    std::string line = where + " has keys the French table does not:";
+    for (const auto& key : stale) line += " " + key;
+    problems.push_back(line);
+  }
+}
+
+}  // namespace
 
 Dictionaries buildDictionaries(const std::vector<ModuleLabels>& modules, const fs::path& i18nDirectory) {
   Dictionaries out;
@@ -78,7 +149,9 @@ Dictionaries buildDictionaries(const std::vector<ModuleLabels>& modules, const f
   for (auto& table : tables) table = json::object();
   std::ostringstream report;
   report << "Dictionary coverage (keys present / keys of the French table)\n";
+  std::set<std::string> labelled;
   for (const auto& m : modules) {
+    labelled.insert(m.module);
     const json french = json::parse(m.frenchTable);
     report << m.module << ':';
     for (size_t lang = 0; lang < kLanguageCount; ++lang) {
@@ -90,26 +163,25 @@ Dictionaries buildDictionaries(const std::vector<ModuleLabels>& modules, const f
           throw std::runtime_error(file.string() + " is not a JSON object");
         }
       }
-      size_t present = 0;
-      std::vector<std::string> missingKeys;
-      for (const auto& [key, value] : french.items()) {
-        if (translated.contains(key)) {
-          ++present;
-        } else {
-          missingKeys.push_back(key);
-        }
-      }
       // French needs no file: the module holds its French; fr.json only replaces wordings.
-      if (lang != 0 && !missingKeys.empty()) {
-        std::string line = m.module + " in " + kLanguages[lang].code + " lacks:";
-        for (const auto& key : missingKeys) line += " " + key;
-        out.missing.push_back(line);
-      }
+      checkTranslation(french, translated, m.module, lang, file.string(), out.problems);
+      size_t present = 0;
+      for (const auto& [key, value] : french.items()) present += translated.contains(key) ? 1 : 0;
       report << ' ' << kLanguages[lang].code << ' ' << present << '/' << french.size();
       if (!translated.empty()) tables[lang][m.module] = translated;
     }
     report << '\n';
   }
+  // Translations of a module that has no French table (removed or renamed).
+  if (fs::is_directory(i18nDirectory)) {
+    for (const auto& entry : fs::directory_iterator(i18nDirectory)) {
+      const std::string module = entry.path().filename().string();
+      if (entry.is_directory() && !labelled.count(module)) {
+        out.problems.push_back(entry.path().string() + ": no built module " + module + " has a French label table");
+      }
+    }
+  }
+  std::sort(out.problems.begin(), out.problems.end());
   for (size_t lang = 0; lang < kLanguageCount; ++lang) {
     out.files[lang] = std::string(kGeneratedNotice) + "globalThis.ORVANE_I18N_MODULE = " + tables[lang].dump() + ";\n";
   }

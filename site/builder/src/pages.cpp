@@ -466,7 +466,11 @@ class Renderer {
       scripts += "<script type=\"application/ld+json\">" + jsonForScript(block.dump()) + "</script>";
     }
     if (p.withBootstrap && hasModule("_amorce")) scripts += moduleScript("/tools/_amorce");
-    if (!p.module.empty()) scripts += moduleScript("/tools/" + p.module);
+    // A page's own module (the account page's) takes its labels from the
+    // dictionary of the page's language, loaded before it.
+    if (!p.module.empty()) {
+      scripts += moduleScript(std::string("/i18n-modules/") + kLanguages[p.lang].code) + moduleScript("/tools/" + p.module);
+    }
     scripts += std::string("<script type=\"speculationrules\">") + kSpeculationRules + "</script>";
 
     return fillTemplate(in_.pageTemplate, {{"lang", language.htmlLang},

@@ -71,8 +71,8 @@ test("every page follows the template contract of its language", () => {
       }
     }
     // A tool host loads its language's dictionary then its module, after the
-    // bootstrap when it exists; the account page loads its own script (its
-    // labels are its own); any other page loads no tool script.
+    // bootstrap when it exists; so does the account page with its own script;
+    // any other page loads no tool script.
     const scripts = moduleScripts(html).map((src) => src.replace(/\?v=[\w.-]+$/, ""));
     const bootstrap = scripts[0] === "/tools/_amorce" ? ["/tools/_amorce"] : [];
     const impl = attr(html, /id="tool"[^>]* data-impl="([\w-]+)"/);
@@ -80,7 +80,7 @@ test("every page follows the template contract of its language", () => {
     if (account) {
       assert.equal(attr(html, /<div id="account-app"[^>]* data-locale="(\w+)" data-account-origin="__ORVANE_ACCOUNT_ORIGIN__"/), lang, file);
     }
-    assert.deepEqual(scripts, impl ? [...bootstrap, `/i18n-modules/${lang}`, `/tools/${impl}`] : account ? [...bootstrap, "/tools/account"] : bootstrap, file);
+    assert.deepEqual(scripts, impl ? [...bootstrap, `/i18n-modules/${lang}`, `/tools/${impl}`] : account ? [...bootstrap, `/i18n-modules/${lang}`, "/tools/account"] : bootstrap, file);
   }
 });
 

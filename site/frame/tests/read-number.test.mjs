@@ -5,7 +5,7 @@
 import assert from "node:assert/strict";
 import { test } from "node:test";
 
-import { installPage } from "./ui-dom.mjs";
+import { builtDictionary, installPage } from "./ui-dom.mjs";
 
 const LOCALES = ["fr", "en", "es", "pt", "de", "ar"];
 const AMBIGUOUS = "ambiguous";
@@ -72,6 +72,7 @@ test("an ambiguous entry invites the user to write one of its two readings, in t
   const texts = new Map();
   for (const locale of LOCALES) {
     installPage({ html: `<!doctype html><html><body><div id="tool" data-locale="${locale}"></div></body></html>` });
+    globalThis.ORVANE_I18N_MODULE = builtDictionary(locale);
     const { readNumber, LOCALE } = await import(`/tools/_ui?v=numbers-${locale}`);
     assert.equal(LOCALE, locale);
     // "1.234" on a French page: 1234 or 1,234, whatever the language of the sentence.
@@ -83,6 +84,7 @@ test("an ambiguous entry invites the user to write one of its two readings, in t
   assert.equal(texts.get("fr"), "« 1.234 » se lit de deux façons : écrivez 1234 ou 1,234.");
   assert.equal(new Set(texts.values()).size, LOCALES.length, "each language has its own sentence");
   // The readings keep the sign and the exponent, and use the page's decimal mark.
+  globalThis.ORVANE_I18N_MODULE = builtDictionary("pt");
   const { readNumber } = await import("/tools/_ui?v=numbers-pt");
   assert.match(readNumber("-12.345e1", "pt").invitation, /-12345e1 .* -12,345e1/);
 });

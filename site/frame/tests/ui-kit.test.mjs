@@ -4,15 +4,18 @@
 import assert from "node:assert/strict";
 import { test } from "node:test";
 
-import { installPage, settle } from "./ui-dom.mjs";
+import { builtDictionary, installPage, settle } from "./ui-dom.mjs";
 
 const page = (locale, fam) =>
   `<!doctype html><html><body${fam ? ` data-fam="${fam}"` : ""}><main><div id="tool" data-locale="${locale}"></div></main></body></html>`;
 
-// Each locale gets its own kit instance (the query is part of a module's identity).
-async function kitFor(locale, { fam = "image", dictionary } = {}) {
+// Each locale gets its own kit instance (the query is part of a module's
+// identity), on a page with the dictionary of its language (the built one
+// unless the test gives its own).
+async function kitFor(locale, options = {}) {
+  const { fam = "image" } = options;
   installPage({ html: page(locale, fam) });
-  globalThis.ORVANE_I18N_MODULE = dictionary;
+  globalThis.ORVANE_I18N_MODULE = "dictionary" in options ? options.dictionary : builtDictionary(locale);
   return import(`/tools/_ui?v=test-${locale}-${fam}`);
 }
 
@@ -63,7 +66,7 @@ test("accepted-type test follows a file input's accept list", async () => {
   for (const [accept, f, expected] of cases) assert.equal(acceptsFile(accept, f), expected, `${accept} / ${f.name}`);
 });
 
-test("t: the page's language, else French, else the key; every table has the same 76 keys", async () => {
+test("t: the page's language from its dictionary, else French, else the key; each language has the 76 keys", async () => {
   const de = await kitFor("de");
   assert.equal(de.t("copy"), "Kopieren");
   assert.equal(de.t("noSuchKey"), "noSuchKey");
@@ -78,10 +81,18 @@ test("t: the page's language, else French, else the key; every table has the sam
   const frenchKeys = Object.keys(de.labelTable("fr"));
   assert.equal(frenchKeys.length, 76);
   for (const locale of ["en", "es", "ar", "pt", "de"]) {
-    const table = de.labelTable(locale);
+    const kit = await kitFor(locale);
+    const translated = globalThis.ORVANE_I18N_MODULE._ui;
+    const table = kit.labelTable(locale);
     assert.deepEqual(Object.keys(table).sort(), [...frenchKeys].sort(), locale);
-    assert.ok(Object.values(table).every((text) => typeof text === "string" && text.trim() !== ""), locale);
+    for (const key of frenchKeys) {
+      assert.ok(typeof translated[key] === "string" && translated[key].trim() !== "", `${locale}.${key} in the dictionary`);
+      assert.equal(table[key], translated[key], `${locale}.${key}`);
+    }
   }
+  assert.equal(de.labelTable("en"), null, "a page holds its own language's labels only");
+  const withoutKit = await kitFor("de", { dictionary: { mine: {} } });
+  assert.equal(withoutKit.t("copy"), "Copier", "a dictionary without the kit's entry: French");
 
   installPage({ html: "<!doctype html><html><body></body></html>" });
   const noHost = await import("/tools/_ui?v=test-no-host");

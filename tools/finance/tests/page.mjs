@@ -18,8 +18,9 @@ export function installToolPage(locale, moduleId) {
     globalThis[name] = window[name].bind(window);
   }
   // The dictionary of the page's language, as /i18n-modules/<locale> defines it.
-  const table = locale === "fr" ? {} : JSON.parse(readFileSync(new URL(`../../../site/i18n/${moduleId}/${locale}.json`, import.meta.url), "utf8"));
-  globalThis.ORVANE_I18N_MODULE = { [moduleId]: table };
+  const translations = (module) =>
+    locale === "fr" ? {} : JSON.parse(readFileSync(new URL(`../../../site/i18n/${module}/${locale}.json`, import.meta.url), "utf8"));
+  globalThis.ORVANE_I18N_MODULE = { [moduleId]: translations(moduleId), _ui: translations("_ui") };
   return window;
 }
 

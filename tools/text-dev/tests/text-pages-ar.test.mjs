@@ -2,6 +2,7 @@
 // language per test process): dictionary labels, Latin digits, and the French
 // fallback of a module the dictionary does not cover.
 import assert from "node:assert/strict";
+import { readFileSync } from "node:fs";
 import { test } from "node:test";
 
 import { installPage } from "../../../site/frame/tests/ui-dom.mjs";
@@ -18,8 +19,11 @@ function type(text) {
   area.dispatchEvent(new Event("input", { bubbles: true }));
 }
 
-// The Arabic dictionary holds word-count only.
-globalThis.ORVANE_I18N_MODULE = { "word-count": { placeholder: "الصق نصك هنا أو اكتبه…", readingMinutes: "{minutes} د" } };
+// The Arabic dictionary holds the kit's labels and word-count only.
+globalThis.ORVANE_I18N_MODULE = {
+  _ui: JSON.parse(readFileSync(new URL("../../../site/i18n/_ui/ar.json", import.meta.url), "utf8")),
+  "word-count": { placeholder: "الصق نصك هنا أو اكتبه…", readingMinutes: "{minutes} د" },
+};
 
 test("word count on an Arabic page: Arabic labels, Latin digits (ar-MA), the dictionary's minutes", async () => {
   toolPage("word-count");

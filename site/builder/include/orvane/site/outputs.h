@@ -14,9 +14,11 @@ namespace orvane::site {
 // /recherche/<locale>: the catalogue records of a language, in registration order.
 std::string searchIndex(const Catalogue& catalogue, size_t lang);
 
-// A tool module's French label table: the JSON object that follows the
-// marker comment "/* libellés */" in its source. Empty when there is none;
-// std::runtime_error when the object is not valid JSON.
+// A module's French label table: the JSON object that follows the marker
+// comment "/* libellés */" in its source (the union of them when several
+// tables carry the marker), as JSON text. Empty when there is none;
+// std::runtime_error when an object is not valid JSON or two tables give one
+// key different texts.
 inline constexpr char kFrenchTableMarker[] = "/* libellés */";
 std::string frenchTableOf(const std::string& moduleSource);
 
@@ -27,11 +29,14 @@ struct ModuleLabels {
 
 // The six dictionaries /i18n-modules/<locale>, from the modules' French tables
 // and the translations in i18nDirectory (<module>/<locale>.json; fr.json holds
-// French wordings that replace the built-in ones). `missing` receives one line
-// per module and language that lacks keys of the French table.
+// French wordings that replace the built-in ones). `problems` receives one
+// line, naming the file, module and language, per translation that lacks keys
+// of the French table, holds keys it no longer has, or whose placeholders
+// differ from the French text's; and one per translation directory of a
+// module without a French table.
 struct Dictionaries {
   std::array<std::string, kLanguageCount> files;
-  std::vector<std::string> missing;
+  std::vector<std::string> problems;
   std::string coverageReport;
 };
 Dictionaries buildDictionaries(const std::vector<ModuleLabels>& modules, const std::filesystem::path& i18nDirectory);
