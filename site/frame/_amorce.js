@@ -212,48 +212,24 @@ const KINDS = {
   "visualiseur-3d": { stl: "model/stl", obj: "model/obj", ply: "" },
 };
 
-const OPENED_TEXTS = {
-  fr: {
-    question: "Ce fichier s'ouvre dans un autre outil. Quitter cette page ? Le fichier chargé et ce que vous avez saisi ici seront perdus.",
-    leave: "Quitter la page", stay: "Rester ici",
-    noTool: "Aucun outil n'ouvre ce type de fichier ({name}) : choisissez parmi tous les outils ci-dessous.",
-    unreadable: "Le fichier « {name} » n'a pas pu être ouvert : il a été déplacé ou supprimé, ou il n'est pas lisible.",
-  },
-  en: {
-    question: "This file opens in another tool. Leave this page? The loaded file and what you typed here will be lost.",
-    leave: "Leave the page", stay: "Stay here",
-    noTool: "No tool opens this type of file ({name}): choose from all the tools below.",
-    unreadable: "The file “{name}” could not be opened: it was moved or deleted, or it cannot be read.",
-  },
-  es: {
-    question: "Este archivo se abre en otra herramienta. ¿Salir de esta página? Se perderán el archivo cargado y lo que ha escrito aquí.",
-    leave: "Salir de la página", stay: "Quedarse aquí",
-    noTool: "Ninguna herramienta abre este tipo de archivo ({name}): elija entre todas las herramientas de abajo.",
-    unreadable: "No se ha podido abrir el archivo «{name}»: se ha movido o eliminado, o no se puede leer.",
-  },
-  pt: {
-    question: "Este ficheiro abre-se noutra ferramenta. Sair desta página? O ficheiro carregado e o que escreveu aqui serão perdidos.",
-    leave: "Sair da página", stay: "Ficar aqui",
-    noTool: "Nenhuma ferramenta abre este tipo de ficheiro ({name}): escolha entre todas as ferramentas abaixo.",
-    unreadable: "Não foi possível abrir o ficheiro «{name}»: foi movido ou eliminado, ou não pode ser lido.",
-  },
-  de: {
-    question: "Diese Datei öffnet sich in einem anderen Werkzeug. Diese Seite verlassen? Die geladene Datei und Ihre Eingaben hier gehen verloren.",
-    leave: "Seite verlassen", stay: "Hier bleiben",
-    noTool: "Kein Werkzeug öffnet diesen Dateityp ({name}): Wählen Sie unten aus allen Werkzeugen.",
-    unreadable: "Die Datei „{name}“ konnte nicht geöffnet werden: Sie wurde verschoben oder gelöscht oder ist nicht lesbar.",
-  },
-  ar: {
-    question: "يُفتح هذا الملف في أداة أخرى. هل تريد مغادرة هذه الصفحة؟ سيضيع الملف المحمَّل وما كتبته هنا.",
-    leave: "مغادرة الصفحة", stay: "البقاء هنا",
-    noTool: "لا توجد أداة تفتح هذا النوع من الملفات ({name}): اختر من بين جميع الأدوات أدناه.",
-    unreadable: "تعذّر فتح الملف «{name}»: نُقل أو حُذف، أو لا يمكن قراءته.",
-  },
+const OPENED_FR = /* libellés */ {
+  "question": "Ce fichier s'ouvre dans un autre outil. Quitter cette page ? Le fichier chargé et ce que vous avez saisi ici seront perdus.",
+  "leave": "Quitter la page",
+  "stay": "Rester ici",
+  "noTool": "Aucun outil n'ouvre ce type de fichier ({name}) : choisissez parmi tous les outils ci-dessous.",
+  "unreadable": "Le fichier « {name} » n'a pas pu être ouvert : il a été déplacé ou supprimé, ou il n'est pas lisible."
 };
 
+// Translations come from the page's dictionary (`_amorce` entry). Pages
+// without a tool (home, categories, the list of all tools) load none, so it
+// is imported when an opening needs a text: on a tool page it is the page's
+// own module, already run.
+let dictionary = null;
+const loadDictionary = () => (dictionary ??= import(address("/i18n-modules/" + LOCALE)).catch(() => {}));
+
 function openedText(key, name = "") {
-  const table = OPENED_TEXTS[LOCALE] ?? OPENED_TEXTS.fr;
-  return table[key].replace("{name}", name);
+  const own = globalThis.ORVANE_I18N_MODULE?._amorce?.[key];
+  return (typeof own === "string" && own !== "" ? own : OPENED_FR[key]).replaceAll("{name}", name);
 }
 
 /** The last segment of a path as given ("/a/b.pdf", "C:\\a\\b.pdf" → "b.pdf"). */
@@ -302,7 +278,7 @@ async function pathOf(target) {
 
 const withoutSlash = (path) => (path.length > 1 && path.endsWith("/") ? path.slice(0, -1) : path);
 
-// Typed data: any input in the tool host (files are counted by the kit).
+// Typed data: any input in the tool host or the account space (files are counted by the kit).
 let typed = false;
 
 function showNotice(text, isError) {
@@ -369,6 +345,7 @@ async function deliver(paths) {
 }
 
 async function arrive(route) {
+  await loadDictionary();
   doc.getElementById("opened-files-notice")?.remove();
   if (route.unknown !== undefined) showNotice(openedText("noTool", route.unknown), false);
   else await deliver(route.paths);
@@ -387,7 +364,10 @@ async function openFiles(paths) {
     return;
   }
   if (!where) return;
-  if ((typed || ui.pageHoldsFiles()) && !(await askToLeave())) return;
+  if (typed || ui.pageHoldsFiles()) {
+    await loadDictionary();
+    if (!(await askToLeave())) return;
+  }
   window.sessionStorage.setItem(PENDING_KEY, JSON.stringify({ ...route, where }));
   location.assign(where);
 }
@@ -414,7 +394,7 @@ const queueOpening = (work) => (openings = openings.then(work).catch((error) => 
 function wireOpenedFiles() {
   if (!IN_SHELL) return; // the web deployment has no shell and no event
   doc.addEventListener("input", (event) => {
-    if (event.target instanceof Element && event.target.closest("#tool")) typed = true;
+    if (event.target instanceof Element && event.target.closest("#tool, #account-app")) typed = true;
   }, true);
   window.addEventListener(OPENED_EVENT, (event) => queueOpening(() => openFiles(event.detail)));
   const pending = takePending();

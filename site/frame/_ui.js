@@ -421,12 +421,15 @@ function statusText(files) {
 // weakly; a picker is live while its zone is in the document.
 const PICKERS = (globalThis.ORVANE_FILE_PICKERS ??= { zones: new Set(), byZone: new WeakMap() });
 
+// The pickers of the page's tool: in the document and inside the tool host.
+// Others (the account page's, which upload what they are given) never take
+// files from outside the page.
 function livePickers() {
   const live = [];
   for (const ref of PICKERS.zones) {
     const zone = ref.deref();
     if (zone === undefined) PICKERS.zones.delete(ref);
-    else if (zone.isConnected) live.push(PICKERS.byZone.get(zone));
+    else if (zone.isConnected && zone.closest("#tool")) live.push(PICKERS.byZone.get(zone));
   }
   return live;
 }

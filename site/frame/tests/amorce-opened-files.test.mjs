@@ -120,6 +120,10 @@ test("the kit: with no live picker taking them, offered files wait in the histor
   const parked = ui.filePicker(".stl", (files) => parkedFiles.push(...files));
   const model = new File(["solid"], "part.stl", { type: "model/stl" });
   assert.equal(ui.pickerTakes([model]), false, "a picker not in the page is not live");
+  const outside = ui.filePicker(".stl", (files) => parkedFiles.push(...files));
+  document.body.append(outside);
+  assert.equal(ui.pickerTakes([model]), false, "a picker outside the tool host (the account page's) is not offered files");
+  outside.remove();
   assert.equal(ui.offerFiles([model]), false);
   assert.deepEqual(parkedFiles, []);
   const restored = [];
