@@ -12,6 +12,7 @@ import { brotliCompressSync, constants } from "node:zlib";
 import { BUILD_DIR } from "../tests/harness/addresses.mjs";
 import { launchChromium } from "../tests/harness/chromium.mjs";
 import { startOrvaneServer } from "../tests/harness/orvane-server.mjs";
+import { figure, goal } from "./goal.mjs";
 
 const runs = Number(process.argv[2] ?? "9");
 const SITE = join(BUILD_DIR, "site");
@@ -21,25 +22,19 @@ const LANGUAGES = ["fr", "en", "es", "ar", "pt", "de"];
 const DICTIONARY_GOAL = 150 * 1024;
 const RATIO_GOAL = 3;
 
-let missed = 0;
-function line(name, value, goal, met) {
-  if (!met) missed += 1;
-  console.log(`bench: ${name} ${value} (goal ${goal})${met ? "" : " MISSED"}`);
-}
-
 for (const lang of LANGUAGES) {
   const raw = readFileSync(join(SITE, "i18n-modules", lang));
   const brotli = brotliCompressSync(raw, { params: { [constants.BROTLI_PARAM_QUALITY]: 11 } }).length;
-  line(`dictionary-${lang}-bytes`, raw.length, "followed", true);
-  line(`dictionary-${lang}-brotli-bytes`, brotli, `≤ ${DICTIONARY_GOAL}`, brotli <= DICTIONARY_GOAL);
+  figure(`i18n.dictionary-bytes-${lang}`, raw.length);
+  goal(`i18n.dictionary-brotli-bytes-${lang}`, brotli, "<=", DICTIONARY_GOAL);
 }
 
 // [page, what shows the user can work]: the home page's family ordering is
 // wired; the VAT tool has computed its first result (dictionary, kit, engine).
 const PAGES = [
   ["/", ".family-grid[data-reorder-grid] [draggable=false]"],
-  ["/calcul-tva", ".vat-result .stat"],
-  ["/ar/hisab-daribat-alqima-almudafa", ".vat-result .stat"],
+  ["/calcul-tva", ".vat-result .stat", "vat-fr"],
+  ["/ar/hisab-daribat-alqima-almudafa", ".vat-result .stat", "vat-ar"],
 ];
 
 const server = await startOrvaneServer(["--root", SITE]);
@@ -65,9 +60,6 @@ try {
 
 const median = (values) => [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)];
 const home = median(times.get("/"));
-console.log(`bench: interactive-home-ms ${home.toFixed(1)} (goal followed; median of ${runs})`);
-for (const [path] of PAGES.slice(1)) {
-  const ratio = median(times.get(path)) / home;
-  line(`interactive-ratio-to-home ${path}`, ratio.toFixed(2), `≤ ${RATIO_GOAL}`, ratio <= RATIO_GOAL);
-}
-process.exitCode = missed === 0 ? 0 : 1;
+console.log(`home page interactive in ${home.toFixed(1)} ms (median of ${runs})`);
+figure("pages.home-interactive-ms", home);
+for (const [path, , name] of PAGES.slice(1)) goal(`pages.${name}-interactive-time-vs-home`, median(times.get(path)) / home, "<=", RATIO_GOAL);

@@ -7,6 +7,7 @@
 import { readFileSync } from "node:fs";
 
 import { loadEngine } from "/tools/_engine?v=bench";
+import { goal } from "./goal.mjs";
 
 const GOAL = 3;
 const CALLS = 100000;
@@ -49,5 +50,4 @@ for (let pass = 0; pass < PASSES; pass++) {
 }
 const ratio = boundary / plain;
 console.log(`engine call ${((boundary / CALLS) * 1e9).toFixed(0)} ns, direct export call ${((plain / CALLS) * 1e9).toFixed(0)} ns`);
-console.log(`bench: engine-call-overhead ${ratio.toFixed(2)} (goal ≤ ${GOAL})`);
-process.exitCode = ratio <= GOAL ? 0 : 1;
+goal("engine.call-time-vs-direct-export", ratio, "<=", GOAL);
