@@ -6,8 +6,8 @@
 // files are handled by the core (_account); everything is encrypted here
 // before it leaves the page.
 import {
-  button, canvasToBlob, copy, download, el, failureText, field, filePicker, fill, humanSize, loadImage, message, t, tr,
-  workbenchFiles,
+  button, canvasToBlob, copy, download, el, failureText, field, filePicker, fill, humanSize, loadImage, message, replace,
+  t, tr, workbenchFiles,
 } from "/tools/_ui?v=21";
 import {
   AccountError,
@@ -450,7 +450,7 @@ function showSignIn() {
     }, "account-reset", { ghost: true });
     parts.push(el("div", { class: "account-reset-box" }, [resetButton, el("p", { class: "hint" }, L("resetNote"))]));
   }
-  view.replaceChildren(...parts);
+  replace(view, ...parts);
 }
 
 async function signOut() {
@@ -535,7 +535,7 @@ function renderWorkspace(data) {
   parts.push(profileCard(data), customersCard(data), automationsCard(data));
   const out = actionButton(L("signOut"), () => act(out, signOut), "account-sign-out", { ghost: true });
   parts.push(out);
-  view.replaceChildren(...parts);
+  replace(view, ...parts);
   if (data.contactFailed) setStatus(L("failed"), "err");
 }
 
@@ -649,7 +649,8 @@ function documentItem(item, key, readOnly) {
       }
       const answer = await api("GET", `/api/v1/documents/${id(item.id)}/versions`);
       const current = Number(answer.currentFileRevision);
-      versionsBox.replaceChildren(
+      replace(
+        versionsBox,
         ...(Array.isArray(answer.items) ? answer.items : []).map((version) => {
           const r = Number(version.fileRevision);
           const get = actionButton(`${t("download")} · v${r}`, () =>
@@ -692,7 +693,8 @@ function recoveryCard() {
       act(kept, async () => {
         delete state.recoveryCode;
         await save();
-        view.querySelector(".account-code-box")?.replaceChildren(el("p", null, L("codeHidden")));
+        const box = view.querySelector(".account-code-box");
+        if (box) replace(box, el("p", null, L("codeHidden")));
         return L("codeHidden");
       }), "account-code-kept");
     children.push(el("div", { class: "account-code-box" }, [el("code", { class: "account-code" }, state.recoveryCode), " ", copyButton, " ", kept]));
@@ -843,11 +845,11 @@ async function start() {
   API = apiOrigin(app, location, document.querySelector('link[rel="canonical"]')?.getAttribute("href"));
   statusLine = el("p", { class: "account-status", role: "status", "aria-live": "polite" });
   view = el("div", { class: "account-view" });
-  app.replaceChildren(statusLine, view);
+  replace(app, statusLine, view);
   try {
     await loadState();
   } catch (error) {
-    view.replaceChildren();
+    replace(view);
     setStatus(failureStatus(error), "err");
     return;
   }
