@@ -29,6 +29,7 @@ Value Importer::importValue(PdfDoc& doc, const Value& v, const ImportOptions& op
   }
   auto copyDict = [&](const Dict& src) {
     auto d = newDict();
+    d->items.reserve(src.items.size());
     bool pageNode = isPageNode(src);
     for (const auto& [k, x] : src.items) {
       if (opts.drop.count(k) && (k != "Parent" || pageNode)) continue;

@@ -251,16 +251,30 @@ void writeName(std::string& out, std::string_view name) {
   out.append(name.data() + plainFrom, name.size() - plainFrom);
 }
 
-static void writeDict(std::string& out, const Dict& d, int depth) {
+// `length`, when given, is written as the value of Length: in its place, or
+// last when the dictionary has none (as Dict::set would put it).
+static void writeDict(std::string& out, const Dict& d, int depth, const size_t* length = nullptr) {
   out += "<<";
+  bool lengthWritten = false;
   for (const auto& [k, v] : d.items) {
     out += ' ';
     writeName(out, k);
     out += ' ';
-    writeValue(out, v, depth + 1);
+    if (length && k == "Length") {
+      writeInteger(out, static_cast<long long>(*length));
+      lengthWritten = true;
+    } else {
+      writeValue(out, v, depth + 1);
+    }
+  }
+  if (length && !lengthWritten) {
+    out += " /Length ";
+    writeInteger(out, static_cast<long long>(*length));
   }
   out += " >>";
 }
+
+void writeStreamDict(std::string& out, const Dict& d, size_t length) { writeDict(out, d, 0, &length); }
 
 void writeValue(std::string& out, const Value& v, int depth) {
   static const char* hex = "0123456789abcdef";

@@ -1,4 +1,5 @@
 // The writer: numbered objects, then the file with its cross-reference table and trailer.
+#include <algorithm>
 #include <cstdio>
 #include <stdexcept>
 
@@ -40,9 +41,16 @@ Value PdfBuilder::deref(const Value& v) const {
 }
 
 Bytes PdfBuilder::build(Ref root, std::optional<Ref> info, const std::string& id) const {
-  if (id.size() != 32 || id.find_first_not_of("0123456789abcdef") != std::string::npos)
+  auto lowerHex = [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); };
+  if (id.size() != 32 || !std::all_of(id.begin(), id.end(), lowerHex))
     throw std::invalid_argument("the file identifier must be 32 lowercase hex digits");
-  std::string out = "%PDF-1.7\n\x25\xE2\xE3\xCF\xD3\n";
+  // Room for the streams' bytes and a generous line per object, so that the
+  // text is not copied again and again as it grows.
+  size_t expected = 256;
+  for (const auto& slot : slots_) expected += slot && slot->isStream() ? slot->stream()->length + 128 : 128;
+  std::string out;
+  out.reserve(expected);
+  out += "%PDF-1.7\n\x25\xE2\xE3\xCF\xD3\n";
   std::vector<int64_t> offsets(slots_.size(), -1);
   for (size_t n = 1; n < slots_.size(); ++n) {
     if (!slots_[n]) continue;
@@ -52,9 +60,7 @@ Bytes PdfBuilder::build(Ref root, std::optional<Ref> info, const std::string& id
     out += " 0 obj\n";
     if (v.isStream()) {
       const PStream& s = *v.stream();
-      Dict d = *s.dict;
-      d.set("Length", Value(static_cast<double>(s.length)));
-      writeValue(out, Value(std::make_shared<Dict>(std::move(d))));
+      writeStreamDict(out, *s.dict, s.length);
       out += "\nstream\n";
       auto data = s.data();
       out.append(reinterpret_cast<const char*>(data.data()), data.size());
