@@ -4,6 +4,7 @@
 #include <stdexcept>
 
 #include "orvane/pdf/builder.h"
+#include "text_buffer.h"
 
 namespace orvane::pdf {
 
@@ -50,42 +51,45 @@ Bytes PdfBuilder::build(Ref root, std::optional<Ref> info, const std::string& id
   for (const auto& slot : slots_) expected += slot && slot->isStream() ? slot->stream()->length + 128 : 128;
   std::string out;
   out.reserve(expected);
-  out += "%PDF-1.7\n\x25\xE2\xE3\xCF\xD3\n";
   std::vector<int64_t> offsets(slots_.size(), -1);
-  for (size_t n = 1; n < slots_.size(); ++n) {
-    if (!slots_[n]) continue;
-    offsets[n] = static_cast<int64_t>(out.size());
-    const Value& v = *slots_[n];
-    writeInteger(out, static_cast<long long>(n));
-    out += " 0 obj\n";
-    if (v.isStream()) {
-      const PStream& s = *v.stream();
-      writeStreamDict(out, *s.dict, s.length);
-      out += "\nstream\n";
-      auto data = s.data();
-      out.append(reinterpret_cast<const char*>(data.data()), data.size());
-      out += "\nendstream\nendobj\n";
-    } else {
-      writeValue(out, v);
-      out += "\nendobj\n";
+  {
+    detail::TextBuffer text(out);
+    text.put("%PDF-1.7\n\x25\xE2\xE3\xCF\xD3\n");
+    for (size_t n = 1; n < slots_.size(); ++n) {
+      if (!slots_[n]) continue;
+      offsets[n] = static_cast<int64_t>(text.size());
+      const Value& v = *slots_[n];
+      detail::writeInteger(text, static_cast<long long>(n));
+      text.put(" 0 obj\n");
+      if (v.isStream()) {
+        const PStream& s = *v.stream();
+        detail::writeStreamDict(text, *s.dict, s.length);
+        text.put("\nstream\n");
+        auto data = s.data();
+        text.put(std::string_view(reinterpret_cast<const char*>(data.data()), data.size()));
+        text.put("\nendstream\nendobj\n");
+      } else {
+        detail::writeValue(text, v);
+        text.put("\nendobj\n");
+      }
     }
-  }
-  size_t xrefAt = out.size();
-  out += "xref\n0 " + std::to_string(slots_.size()) + "\n0000000000 65535 f \n";
-  for (size_t n = 1; n < slots_.size(); ++n) {
-    if (offsets[n] < 0) {
-      out += "0000000000 65535 f \n";
-    } else {
-      // Ten zero-padded digits without printf, which is slow in the wasm build.
-      char row[] = "0000000000 00000 n \n";
-      auto offset = static_cast<uint64_t>(offsets[n]);
-      for (int i = 9; i >= 0; --i, offset /= 10) row[i] = static_cast<char>('0' + offset % 10);
-      out.append(row, 20);
+    size_t xrefAt = text.size();
+    text.put("xref\n0 ").put(std::to_string(slots_.size())).put("\n0000000000 65535 f \n");
+    for (size_t n = 1; n < slots_.size(); ++n) {
+      if (offsets[n] < 0) {
+        text.put("0000000000 65535 f \n");
+      } else {
+        // Ten zero-padded digits without printf, which is slow in the wasm build.
+        char row[] = "0000000000 00000 n \n";
+        auto offset = static_cast<uint64_t>(offsets[n]);
+        for (int i = 9; i >= 0; --i, offset /= 10) row[i] = static_cast<char>('0' + offset % 10);
+        text.put(std::string_view(row, 20));
+      }
     }
+    text.put("trailer\n<< /Size ").put(std::to_string(slots_.size())).put(" /Root ").put(std::to_string(root.num)).put(" 0 R");
+    if (info) text.put(" /Info ").put(std::to_string(info->num)).put(" 0 R");
+    text.put(" /ID [<").put(id).put("> <").put(id).put(">] >>\nstartxref\n").put(std::to_string(xrefAt)).put("\n%%EOF\n");
   }
-  out += "trailer\n<< /Size " + std::to_string(slots_.size()) + " /Root " + std::to_string(root.num) + " 0 R";
-  if (info) out += " /Info " + std::to_string(info->num) + " 0 R";
-  out += " /ID [<" + id + "> <" + id + ">] >>\nstartxref\n" + std::to_string(xrefAt) + "\n%%EOF\n";
   return Bytes(out.begin(), out.end());
 }
 

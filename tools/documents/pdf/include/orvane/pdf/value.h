@@ -134,9 +134,6 @@ Value makeStream(DictP dict, Bytes data);
 
 // Serialisation as the writer writes values.
 void writeValue(std::string& out, const Value& v, int depth = 0);
-// A stream's dictionary with `length` as its Length (the stored one replaced
-// in place, or added last), the dictionary itself unchanged.
-void writeStreamDict(std::string& out, const Dict& d, size_t length);
 std::string serialize(const Value& v);
 void writeNumber(std::string& out, double d);
 // v as printf's "%.<decimals>f" writes it (0 to 6 decimals), without printf.
