@@ -289,45 +289,44 @@ void writeValue(TextBuffer& out, const Value& v, int depth) {
     out.put("null");
     return;
   }
-  std::visit(
-      [&](const auto& x) {
-        using T = std::decay_t<decltype(x)>;
-        if constexpr (std::is_same_v<T, Null>) {
-          out.put("null");
-        } else if constexpr (std::is_same_v<T, bool>) {
-          out.put(x ? "true" : "false");
-        } else if constexpr (std::is_same_v<T, double>) {
-          writeNumber(out, x);
-        } else if constexpr (std::is_same_v<T, Name>) {
-          writeName(out, x.s);
-        } else if constexpr (std::is_same_v<T, PStr>) {
-          char* at = out.room(2 * x.bytes.size() + 2);
-          *at++ = '<';
-          for (char c : x.bytes) {
-            *at++ = hex[static_cast<uint8_t>(c) >> 4];
-            *at++ = hex[static_cast<uint8_t>(c) & 15];
-          }
-          *at++ = '>';
-          out.done(at);
-        } else if constexpr (std::is_same_v<T, ArrayP>) {
-          out.put('[');
-          for (size_t i = 0; i < x->size(); ++i) {
-            if (i) out.put(' ');
-            writeValue(out, (*x)[i], depth + 1);
-          }
-          out.put(']');
-        } else if constexpr (std::is_same_v<T, DictP>) {
-          writeDict(out, *x, depth);
-        } else if constexpr (std::is_same_v<T, StreamP>) {
-          writeDict(out, *x->dict, depth);
-        } else if constexpr (std::is_same_v<T, Ref>) {
-          writeInteger(out, x.num);
-          out.put(' ');
-          writeInteger(out, x.gen);
-          out.put(" R");
-        }
-      },
-      v.v);
+  // Tests of the alternative rather than std::visit: libc++ visits through
+  // a table of function pointers, an indirect call per value in the wasm build.
+  if (v.isName()) {
+    writeName(out, v.name());
+  } else if (v.isRef()) {
+    writeInteger(out, v.ref().num);
+    out.put(' ');
+    writeInteger(out, v.ref().gen);
+    out.put(" R");
+  } else if (v.isNum()) {
+    writeNumber(out, v.num());
+  } else if (v.isDict()) {
+    writeDict(out, *v.dict(), depth);
+  } else if (v.isArray()) {
+    const Array& a = *v.array();
+    out.put('[');
+    for (size_t i = 0; i < a.size(); ++i) {
+      if (i) out.put(' ');
+      writeValue(out, a[i], depth + 1);
+    }
+    out.put(']');
+  } else if (v.isStr()) {
+    const std::string& bytes = v.str().bytes;
+    char* at = out.room(2 * bytes.size() + 2);
+    *at++ = '<';
+    for (char c : bytes) {
+      *at++ = hex[static_cast<uint8_t>(c) >> 4];
+      *at++ = hex[static_cast<uint8_t>(c) & 15];
+    }
+    *at++ = '>';
+    out.done(at);
+  } else if (v.isBool()) {
+    out.put(std::get<bool>(v.v) ? "true" : "false");
+  } else if (v.isStream()) {
+    writeDict(out, *v.stream()->dict, depth);
+  } else {
+    out.put("null");
+  }
 }
 
 }  // namespace detail
