@@ -21,12 +21,13 @@ class TextBuffer {
   TextBuffer& operator=(const TextBuffer&) = delete;
   ~TextBuffer() { flush(); }
 
-  TextBuffer& put(std::string_view s) {
+  // Inlined by force: the wasm build otherwise calls them for every piece.
+  [[gnu::always_inline]] TextBuffer& put(std::string_view s) {
     char* at = room(s.size());
     std::memcpy(at, s.data(), s.size());
     return done(at + s.size());
   }
-  TextBuffer& put(char c) {
+  [[gnu::always_inline]] TextBuffer& put(char c) {
     char* at = room(1);
     *at = c;
     return done(at + 1);
@@ -34,21 +35,13 @@ class TextBuffer {
   // Where the next n bytes go, to be followed by done(end of what was
   // written): the buffer, or for a piece larger than it the text itself,
   // grown by n (done() then trims it).
-  char* room(size_t n) {
-    if (used_ + n <= sizeof buffer_) return buffer_ + used_;
-    flush();
-    if (n <= sizeof buffer_) return buffer_;
-    direct_ = true;
-    out_.resize(out_.size() + n);
-    return out_.data() + out_.size() - n;
+  [[gnu::always_inline]] char* room(size_t n) {
+    if (used_ + n <= sizeof buffer_) [[likely]] return buffer_ + used_;
+    return spill(n);
   }
-  TextBuffer& done(char* end) {
-    if (direct_) {
-      out_.resize(static_cast<size_t>(end - out_.data()));
-      direct_ = false;
-    } else {
-      used_ = static_cast<size_t>(end - buffer_);
-    }
+  [[gnu::always_inline]] TextBuffer& done(char* end) {
+    if (direct_) [[unlikely]] return trim(end);
+    used_ = static_cast<size_t>(end - buffer_);
     return *this;
   }
   // The length of the text with what is buffered.
@@ -59,6 +52,19 @@ class TextBuffer {
   }
 
  private:
+  char* spill(size_t n) {
+    flush();
+    if (n <= sizeof buffer_) return buffer_;
+    direct_ = true;
+    out_.resize(out_.size() + n);
+    return out_.data() + out_.size() - n;
+  }
+  TextBuffer& trim(char* end) {
+    out_.resize(static_cast<size_t>(end - out_.data()));
+    direct_ = false;
+    return *this;
+  }
+
   std::string& out_;
   bool direct_ = false;
   size_t used_ = 0;
