@@ -5,7 +5,7 @@
 // engine (tools/documents/pdf); loaded documents and open builds stay there
 // until `free()`. Long jobs can run in a module worker (`runInWorker`,
 // `assembleInWorker`, `splitInWorker`, `imagesInWorker`).
-import { EngineError, Handle, loadEngine, runInWorker as runEngineJob } from "/tools/_engine?v=1";
+import { EngineError, FrameWriter, Handle, loadEngine, runInWorker as runEngineJob } from "/tools/_engine?v=1";
 
 export { deflate, deflateRaw, inflate } from "/tools/_flate?v=1";
 export { makeZip } from "/tools/_zip-store?v=1";
@@ -96,8 +96,17 @@ export async function assemble(plan, info = {}) {
  * each; `info` goes into every file.
  */
 export async function split(doc, groups, info = {}) {
-  const ids = randomIds(groups.length);
-  const { header, body } = unframe(engine.callFrame("orvane_pdf_split", doc, { groups, info, ids }));
+  // The groups and identifiers as a frame (see orvane_pdf_split): a
+  // thousand single pages would take longer as JSON than to split. A page
+  // index that is no u32 goes as one past any page, refused by the engine.
+  const pageCount = groups.reduce((sum, group) => sum + group.length, 0);
+  const request = new FrameWriter(4 + 20 * groups.length + 4 * pageCount).u32(groups.length);
+  for (const group of groups) {
+    request.u32(group.length);
+    for (const page of group) request.u32(Number.isInteger(page) && page >= 0 && page <= 0xffffffff ? page : 0xffffffff);
+  }
+  request.raw(randomBytes(16 * groups.length));
+  const { header, body } = unframe(engine.callFrame("orvane_pdf_split", doc, request.finish(), { info }));
   return header.map(({ offset, length, report }) => ({ bytes: body.subarray(offset, offset + length), report }));
 }
 
@@ -113,25 +122,19 @@ function unframe(frame) {
 
 /** 16 random bytes as 32 lowercase hex digits: a new file's identifier. */
 export function randomId() {
-  return randomIds(1)[0];
-}
-
-// `count` identifiers, drawn 4096 at a time (getRandomValues gives at most 65,536 bytes a call).
-function randomIds(count) {
-  const ids = [];
-  while (ids.length < count) {
-    const batch = Math.min(count - ids.length, 4096);
-    const bytes = crypto.getRandomValues(new Uint8Array(16 * batch));
-    for (let i = 0; i < batch; i++) {
-      let id = "";
-      for (const b of bytes.subarray(16 * i, 16 * i + 16)) id += HEX[b];
-      ids.push(id);
-    }
-  }
-  return ids;
+  let id = "";
+  for (const b of randomBytes(16)) id += HEX[b];
+  return id;
 }
 
 const HEX = Array.from({ length: 256 }, (_, b) => b.toString(16).padStart(2, "0"));
+
+// `count` random bytes, drawn 65,536 at a time (getRandomValues' limit per call).
+function randomBytes(count) {
+  const bytes = new Uint8Array(count);
+  for (let at = 0; at < count; at += 65536) crypto.getRandomValues(bytes.subarray(at, Math.min(at + 65536, count)));
+  return bytes;
+}
 
 /**
  * Copies the pages of `entries` ({ doc, page } each) into a new file under

@@ -7,6 +7,7 @@
 #include <memory>
 #include <nlohmann/json.hpp>
 
+#include "orvane/common/text_codec.h"
 #include "orvane/common/wasm_boundary.h"
 #include "orvane/pdf/builder.h"
 #include "orvane/pdf/compose.h"
@@ -194,22 +195,44 @@ ORVANE_EXPORT OrvaneResult* orvane_pdf_assemble(const uint8_t* plan, uint32_t le
   });
 }
 
-// { groups: [[pageIndex...]...], info, ids: [one per group] }: one file per
-// group of the document's pages, in one call. Framed: [{ offset, length,
-// report }] then the files' bytes.
-ORVANE_EXPORT OrvaneResult* orvane_pdf_split(uint32_t handle, const uint8_t* args, uint32_t length) {
+// `request`, a frame: u32 count of groups, each as a u32 count and its
+// zero-based page indexes (u32), then each group's file identifier as 16
+// bytes; `info`: { info: { key: text } }. One file per group of the
+// document's pages, in one call. Framed: [{ offset, length, report }] then
+// the files' bytes. Binary rather than JSON: splitting a long file into
+// single pages sends thousands of groups.
+ORVANE_EXPORT OrvaneResult* orvane_pdf_split(uint32_t handle, const uint8_t* request, uint32_t requestLength,
+                                             const uint8_t* info, uint32_t infoLength) {
   return guarded([&] {
     pdf::PdfDoc& doc = *docs().at(handle);
-    json j = parseJson(args, length);
-    std::vector<pdf::SplitFile> files = pdf::split(doc, j.at("groups").get<std::vector<std::vector<size_t>>>(),
-                                                   infoOf(j), j.value("ids", std::vector<std::string>{}));
-    json list = json::array();
+    FrameReader in(request, requestLength);
+    // Every count is checked against the bytes left before anything is reserved.
+    auto count = [&](uint64_t bytesEach) {
+      uint32_t n = in.u32();
+      if (n > in.remaining() / bytesEach) throw orvane::MalformedFrame();
+      return n;
+    };
+    std::vector<std::vector<size_t>> groups(count(4 + 16));
+    for (auto& group : groups) {
+      group.resize(count(4));
+      for (size_t& page : group) page = in.u32();
+    }
+    std::vector<std::string> ids;
+    ids.reserve(groups.size());
+    for (size_t g = 0; g < groups.size(); ++g) ids.push_back(orvane::toHex(in.raw(16)));
+    if (!in.done()) throw orvane::MalformedFrame();
+    std::vector<pdf::SplitFile> files = pdf::split(doc, groups, infoOf(parseJson(info, infoLength)), ids);
+    // The header written as text: each report is JSON already.
+    std::string header = "[";
     size_t offset = 0;
     for (const pdf::SplitFile& f : files) {
-      list.push_back({{"offset", offset}, {"length", f.bytes.size()}, {"report", json::parse(pdf::bilanStructure(f.report))}});
+      if (header.size() > 1) header += ',';
+      header += "{\"offset\":" + std::to_string(offset) + ",\"length\":" + std::to_string(f.bytes.size()) +
+                ",\"report\":" + pdf::bilanStructure(f.report) + "}";
       offset += f.bytes.size();
     }
-    auto out = framed(dump(list), offset);
+    header += ']';
+    auto out = framed(header, offset);
     for (const pdf::SplitFile& f : files) out.raw(f.bytes);
     return out.take();
   });

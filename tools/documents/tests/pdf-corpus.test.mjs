@@ -174,7 +174,10 @@ test("splitting in one call gives the files of one assembly per group, also in t
     const inWorker = await splitInWorker(read("labelled.pdf"), groups, { Title: "Partie" });
     assert.deepEqual(inWorker.map((f) => withoutId(f.bytes)), files.map((f) => withoutId(f.bytes)));
   }
-  await assert.rejects(split(doc, [[0], [3]]), { name: "PdfError" });
+  // A page past the end, a page index that is no count, an empty group.
+  for (const groups of [[[0], [3]], [[0], [-1]], [[1.5]], [[0], []]]) {
+    await assert.rejects(split(doc, groups), { name: "PdfError" }, JSON.stringify(groups));
+  }
   doc.free();
 });
 

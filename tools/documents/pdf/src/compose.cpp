@@ -10,6 +10,7 @@
 #include "orvane/common/deflate.h"
 #include "orvane/pdf/builder.h"
 #include "orvane/pdf/text.h"
+#include "text_buffer.h"
 
 namespace orvane::pdf {
 
@@ -33,16 +34,11 @@ const FontKey& fontOf(const TextOpt& opt) {
   return kFonts[0];
 }
 
-// Appends to a page's content through a buffer of its own, written by raw
-// pointer and added to the content in one piece when full or done:
-// std::string's own appends are not inlined in the wasm build, and a long
-// table writes hundreds of thousands of pieces.
+// Appends to a page's content through a text buffer (a long table writes
+// hundreds of thousands of pieces).
 class ContentWriter {
  public:
-  explicit ContentWriter(std::string& out) : out_(out), empty_(out.empty()) {}
-  ContentWriter(const ContentWriter&) = delete;
-  ContentWriter& operator=(const ContentWriter&) = delete;
-  ~ContentWriter() { flush(); }
+  explicit ContentWriter(std::string& out) : text_(out), empty_(out.empty()) {}
 
   // Starts a line (a line feed unless the content is empty).
   ContentWriter& line() {
@@ -50,19 +46,19 @@ class ContentWriter {
     return *this;
   }
   ContentWriter& put(std::string_view s) {
-    char* at = room(s.size());
-    std::memcpy(at, s.data(), s.size());
-    return done(at + s.size());
+    text_.put(s);
+    empty_ = false;
+    return *this;
   }
   // A number as the composer writes it (see fmt).
   ContentWriter& num(double v) {
-    char* at = room(kFixedChars);
+    char* at = text_.room(kFixedChars);
     if (!std::isfinite(v)) *at++ = '0';
     else if (v == std::floor(v) && std::fabs(v) < 1e15) at = std::to_chars(at, at + 24, static_cast<long long>(v)).ptr;
     else at = formatFixed(at, v, 3);
     return done(at);
   }
-  ContentWriter& str(std::string_view utf8) { return done(formatPdfString(room(pdfStringRoom(utf8)), utf8)); }
+  ContentWriter& str(std::string_view utf8) { return done(formatPdfString(text_.room(pdfStringRoom(utf8)), utf8)); }
   // "R G B op" for a colour given as text.
   ContentWriter& colour(std::string_view hex, std::string_view op) {
     Rgb c = rgb(hex);
@@ -70,35 +66,13 @@ class ContentWriter {
   }
 
  private:
-  // Where the next n bytes go: the buffer, or for a piece larger than it the
-  // content itself, grown by n (done() then trims it to what was written).
-  char* room(size_t n) {
-    if (used_ + n <= sizeof buffer_) return buffer_ + used_;
-    flush();
-    if (n <= sizeof buffer_) return buffer_;
-    direct_ = true;
-    out_.resize(out_.size() + n);
-    return out_.data() + out_.size() - n;
-  }
   ContentWriter& done(char* end) {
-    if (direct_) {
-      out_.resize(static_cast<size_t>(end - out_.data()));
-      direct_ = false;
-    } else {
-      used_ = static_cast<size_t>(end - buffer_);
-    }
+    text_.done(end);
     empty_ = false;
     return *this;
   }
-  void flush() {
-    out_.append(buffer_, used_);
-    used_ = 0;
-  }
-  std::string& out_;
+  detail::TextBuffer text_;
   bool empty_;
-  bool direct_ = false;
-  size_t used_ = 0;
-  char buffer_[1024];
 };
 
 // A line of text and a rule are written in two parts: what their options

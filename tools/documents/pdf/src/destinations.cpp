@@ -44,8 +44,8 @@ bool aimsAtPageLeftOut(const PdfBuilder& b, const Value& dest, const std::unorde
 }  // namespace
 
 bool isPageNode(const Dict& d) {
-  Value t = d.get("Type");
-  return t.isName("Page") || t.isName("Pages");
+  const Value* t = d.find("Type");  // read in place: every copied dictionary asks
+  return t && (t->isName("Page") || t->isName("Pages"));
 }
 
 Value resolveDest(PdfDoc& doc, const Value& raw) {

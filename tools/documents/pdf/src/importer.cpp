@@ -7,6 +7,16 @@ namespace orvane::pdf {
 using detail::isDeadLink;
 using detail::isPageNode;
 
+namespace {
+
+// A value copied as it is at `depth`: no reference inside it to follow, and
+// within the depth importValue copies.
+bool plain(const Value& v, int depth) {
+  return depth <= kMaxTreeDepth && !v.isRef() && !v.isArray() && !v.isDict() && !v.isStream();
+}
+
+}  // namespace
+
 Value Importer::importValue(PdfDoc& doc, const Value& v, const ImportOptions& opts, int depth) {
   if (depth > kMaxTreeDepth) return {};
   if (v.isRef()) {
@@ -24,15 +34,22 @@ Value Importer::importValue(PdfDoc& doc, const Value& v, const ImportOptions& op
   if (v.isArray()) {
     auto a = newArray();
     a->reserve(v.array()->size());
-    for (const Value& x : *v.array()) a->push_back(importValue(doc, x, opts, depth + 1));
+    // Plain values are copied in place, without a temporary (each copy, move
+    // and destruction of a Value is an indirect call in the wasm build).
+    for (const Value& x : *v.array()) {
+      if (plain(x, depth + 1)) a->push_back(x);
+      else a->push_back(importValue(doc, x, opts, depth + 1));
+    }
     return Value(a);
   }
   auto copyDict = [&](const Dict& src) {
     auto d = newDict();
+    d->items.reserve(src.items.size());
     bool pageNode = isPageNode(src);
     for (const auto& [k, x] : src.items) {
       if (opts.drop.count(k) && (k != "Parent" || pageNode)) continue;
-      d->items.emplace_back(k, importValue(doc, x, opts, depth + 1));
+      if (plain(x, depth + 1)) d->items.emplace_back(k, x);
+      else d->items.emplace_back(k, importValue(doc, x, opts, depth + 1));
     }
     return d;
   };

@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "orvane/pdf/bounds.h"
+#include "text_buffer.h"
 
 namespace orvane::pdf {
 
@@ -163,11 +164,6 @@ Value makeStream(DictP dict, Bytes data) {
   return Value(s);
 }
 
-void writeInteger(std::string& out, long long n) {
-  char buf[24];
-  out.append(buf, std::to_chars(buf, buf + sizeof buf, n).ptr);
-}
-
 char* formatFixed(char* at, double v, int decimals) {
   static constexpr double kScale[] = {1, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6};
   decimals = std::clamp(decimals, 0, 6);
@@ -210,23 +206,6 @@ void writeFixed(std::string& out, double v, int decimals) {
   out.append(buf, formatFixed(buf, v, decimals));
 }
 
-void writeNumber(std::string& out, double d) {
-  if (!std::isfinite(d)) {
-    out += '0';
-    return;
-  }
-  if (d == std::floor(d) && std::fabs(d) < 1e15) {
-    writeInteger(out, static_cast<long long>(d));
-    return;
-  }
-  // Five decimals with the trailing zeros dropped.
-  size_t start = out.size();
-  writeFixed(out, d, 5);
-  while (out.back() == '0') out.pop_back();
-  if (out.back() == '.') out.pop_back();
-  if (out.compare(start, std::string::npos, "-0") == 0) out.replace(start, 2, "0");
-}
-
 // The bytes a name holds as they are: "!" to "~" but the delimiters and "#".
 static constexpr auto kPlainInName = [] {
   std::array<bool, 256> plain{};
@@ -234,79 +213,142 @@ static constexpr auto kPlainInName = [] {
   return plain;
 }();
 
-void writeName(std::string& out, std::string_view name) {
-  static const char* hex = "0123456789abcdef";
-  out += '/';
-  // Runs of plain characters are appended whole: one character at a time is
-  // slow in the wasm build, and every object written has names.
-  size_t plainFrom = 0;
-  for (size_t i = 0; i < name.size(); ++i) {
-    auto c = static_cast<uint8_t>(name[i]);
-    if (kPlainInName[c]) continue;
-    out.append(name.data() + plainFrom, i - plainFrom);
-    const char escape[3] = {'#', hex[c >> 4], hex[c & 15]};
-    out.append(escape, 3);
-    plainFrom = i + 1;
-  }
-  out.append(name.data() + plainFrom, name.size() - plainFrom);
+namespace detail {
+
+void writeInteger(TextBuffer& out, long long n) {
+  char* at = out.room(24);
+  out.done(std::to_chars(at, at + 24, n).ptr);
 }
 
-static void writeDict(std::string& out, const Dict& d, int depth) {
-  out += "<<";
-  for (const auto& [k, v] : d.items) {
-    out += ' ';
-    writeName(out, k);
-    out += ' ';
-    writeValue(out, v, depth + 1);
+static void writeNumber(TextBuffer& out, double d) {
+  if (!std::isfinite(d)) {
+    out.put('0');
+    return;
   }
-  out += " >>";
+  if (d == std::floor(d) && std::fabs(d) < 1e15) {
+    writeInteger(out, static_cast<long long>(d));
+    return;
+  }
+  // Five decimals with the trailing zeros dropped (there is always a point).
+  char* start = out.room(kFixedChars);
+  char* end = formatFixed(start, d, 5);
+  while (end[-1] == '0') --end;
+  if (end[-1] == '.') --end;
+  if (end - start == 2 && start[0] == '-' && start[1] == '0') {  // a tiny negative
+    start[0] = '0';
+    end = start + 1;
+  }
+  out.done(end);
+}
+
+static void writeName(TextBuffer& out, std::string_view name) {
+  static const char* hex = "0123456789abcdef";
+  char* at = out.room(1 + 3 * name.size());
+  *at++ = '/';
+  for (char ch : name) {
+    auto c = static_cast<uint8_t>(ch);
+    if (kPlainInName[c]) {
+      *at++ = ch;
+    } else {
+      *at++ = '#';
+      *at++ = hex[c >> 4];
+      *at++ = hex[c & 15];
+    }
+  }
+  out.done(at);
+}
+
+// `length`, when given, is written as the value of Length: in its place, or
+// last when the dictionary has none (as Dict::set would put it).
+static void writeDict(TextBuffer& out, const Dict& d, int depth, const size_t* length = nullptr) {
+  out.put("<<");
+  bool lengthWritten = false;
+  for (const auto& [k, v] : d.items) {
+    out.put(' ');
+    writeName(out, k);
+    out.put(' ');
+    if (length && k == "Length") {
+      writeInteger(out, static_cast<long long>(*length));
+      lengthWritten = true;
+    } else {
+      writeValue(out, v, depth + 1);
+    }
+  }
+  if (length && !lengthWritten) {
+    out.put(" /Length ");
+    writeInteger(out, static_cast<long long>(*length));
+  }
+  out.put(" >>");
+}
+
+void writeStreamDict(TextBuffer& out, const Dict& d, size_t length) { writeDict(out, d, 0, &length); }
+
+void writeValue(TextBuffer& out, const Value& v, int depth) {
+  static const char* hex = "0123456789abcdef";
+  if (depth > kMaxNesting) {
+    out.put("null");
+    return;
+  }
+  // Tests of the alternative rather than std::visit: libc++ visits through
+  // a table of function pointers, an indirect call per value in the wasm build.
+  if (v.isName()) {
+    writeName(out, v.name());
+  } else if (v.isRef()) {
+    writeInteger(out, v.ref().num);
+    out.put(' ');
+    writeInteger(out, v.ref().gen);
+    out.put(" R");
+  } else if (v.isNum()) {
+    writeNumber(out, v.num());
+  } else if (v.isDict()) {
+    writeDict(out, *v.dict(), depth);
+  } else if (v.isArray()) {
+    const Array& a = *v.array();
+    out.put('[');
+    for (size_t i = 0; i < a.size(); ++i) {
+      if (i) out.put(' ');
+      writeValue(out, a[i], depth + 1);
+    }
+    out.put(']');
+  } else if (v.isStr()) {
+    const std::string& bytes = v.str().bytes;
+    char* at = out.room(2 * bytes.size() + 2);
+    *at++ = '<';
+    for (char c : bytes) {
+      *at++ = hex[static_cast<uint8_t>(c) >> 4];
+      *at++ = hex[static_cast<uint8_t>(c) & 15];
+    }
+    *at++ = '>';
+    out.done(at);
+  } else if (v.isBool()) {
+    out.put(std::get<bool>(v.v) ? "true" : "false");
+  } else if (v.isStream()) {
+    writeDict(out, *v.stream()->dict, depth);
+  } else {
+    out.put("null");
+  }
+}
+
+}  // namespace detail
+
+void writeInteger(std::string& out, long long n) {
+  detail::TextBuffer text(out);
+  detail::writeInteger(text, n);
+}
+
+void writeNumber(std::string& out, double d) {
+  detail::TextBuffer text(out);
+  detail::writeNumber(text, d);
+}
+
+void writeName(std::string& out, std::string_view name) {
+  detail::TextBuffer text(out);
+  detail::writeName(text, name);
 }
 
 void writeValue(std::string& out, const Value& v, int depth) {
-  static const char* hex = "0123456789abcdef";
-  if (depth > kMaxNesting) {
-    out += "null";
-    return;
-  }
-  std::visit(
-      [&](const auto& x) {
-        using T = std::decay_t<decltype(x)>;
-        if constexpr (std::is_same_v<T, Null>) {
-          out += "null";
-        } else if constexpr (std::is_same_v<T, bool>) {
-          out += x ? "true" : "false";
-        } else if constexpr (std::is_same_v<T, double>) {
-          writeNumber(out, x);
-        } else if constexpr (std::is_same_v<T, Name>) {
-          writeName(out, x.s);
-        } else if constexpr (std::is_same_v<T, PStr>) {
-          size_t at = out.size();
-          out.resize(at + 2 * x.bytes.size() + 2);
-          out[at++] = '<';
-          for (char c : x.bytes) {
-            out[at++] = hex[static_cast<uint8_t>(c) >> 4];
-            out[at++] = hex[static_cast<uint8_t>(c) & 15];
-          }
-          out[at] = '>';
-        } else if constexpr (std::is_same_v<T, ArrayP>) {
-          out += '[';
-          for (size_t i = 0; i < x->size(); ++i) {
-            if (i) out += ' ';
-            writeValue(out, (*x)[i], depth + 1);
-          }
-          out += ']';
-        } else if constexpr (std::is_same_v<T, DictP>) {
-          writeDict(out, *x, depth);
-        } else if constexpr (std::is_same_v<T, StreamP>) {
-          writeDict(out, *x->dict, depth);
-        } else if constexpr (std::is_same_v<T, Ref>) {
-          writeInteger(out, x.num);
-          out += ' ';
-          writeInteger(out, x.gen);
-          out += " R";
-        }
-      },
-      v.v);
+  detail::TextBuffer text(out);
+  detail::writeValue(text, v, depth);
 }
 
 std::string serialize(const Value& v) {

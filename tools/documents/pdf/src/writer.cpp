@@ -1,8 +1,10 @@
 // The writer: numbered objects, then the file with its cross-reference table and trailer.
+#include <algorithm>
 #include <cstdio>
 #include <stdexcept>
 
 #include "orvane/pdf/builder.h"
+#include "text_buffer.h"
 
 namespace orvane::pdf {
 
@@ -40,46 +42,54 @@ Value PdfBuilder::deref(const Value& v) const {
 }
 
 Bytes PdfBuilder::build(Ref root, std::optional<Ref> info, const std::string& id) const {
-  if (id.size() != 32 || id.find_first_not_of("0123456789abcdef") != std::string::npos)
+  auto lowerHex = [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); };
+  if (id.size() != 32 || !std::all_of(id.begin(), id.end(), lowerHex))
     throw std::invalid_argument("the file identifier must be 32 lowercase hex digits");
-  std::string out = "%PDF-1.7\n\x25\xE2\xE3\xCF\xD3\n";
+  // Room for the streams' bytes and a generous line per object, so that the
+  // text is not copied again and again as it grows.
+  size_t expected = 256;
+  for (const auto& slot : slots_) expected += slot && slot->isStream() ? slot->stream()->length + 128 : 128;
+  std::string out;
+  out.reserve(expected);
   std::vector<int64_t> offsets(slots_.size(), -1);
-  for (size_t n = 1; n < slots_.size(); ++n) {
-    if (!slots_[n]) continue;
-    offsets[n] = static_cast<int64_t>(out.size());
-    const Value& v = *slots_[n];
-    writeInteger(out, static_cast<long long>(n));
-    out += " 0 obj\n";
-    if (v.isStream()) {
-      const PStream& s = *v.stream();
-      Dict d = *s.dict;
-      d.set("Length", Value(static_cast<double>(s.length)));
-      writeValue(out, Value(std::make_shared<Dict>(std::move(d))));
-      out += "\nstream\n";
-      auto data = s.data();
-      out.append(reinterpret_cast<const char*>(data.data()), data.size());
-      out += "\nendstream\nendobj\n";
-    } else {
-      writeValue(out, v);
-      out += "\nendobj\n";
+  {
+    detail::TextBuffer text(out);
+    text.put("%PDF-1.7\n\x25\xE2\xE3\xCF\xD3\n");
+    for (size_t n = 1; n < slots_.size(); ++n) {
+      if (!slots_[n]) continue;
+      offsets[n] = static_cast<int64_t>(text.size());
+      const Value& v = *slots_[n];
+      detail::writeInteger(text, static_cast<long long>(n));
+      text.put(" 0 obj\n");
+      if (v.isStream()) {
+        const PStream& s = *v.stream();
+        detail::writeStreamDict(text, *s.dict, s.length);
+        text.put("\nstream\n");
+        auto data = s.data();
+        text.put(std::string_view(reinterpret_cast<const char*>(data.data()), data.size()));
+        text.put("\nendstream\nendobj\n");
+      } else {
+        detail::writeValue(text, v);
+        text.put("\nendobj\n");
+      }
     }
-  }
-  size_t xrefAt = out.size();
-  out += "xref\n0 " + std::to_string(slots_.size()) + "\n0000000000 65535 f \n";
-  for (size_t n = 1; n < slots_.size(); ++n) {
-    if (offsets[n] < 0) {
-      out += "0000000000 65535 f \n";
-    } else {
-      // Ten zero-padded digits without printf, which is slow in the wasm build.
-      char row[] = "0000000000 00000 n \n";
-      auto offset = static_cast<uint64_t>(offsets[n]);
-      for (int i = 9; i >= 0; --i, offset /= 10) row[i] = static_cast<char>('0' + offset % 10);
-      out.append(row, 20);
+    size_t xrefAt = text.size();
+    text.put("xref\n0 ").put(std::to_string(slots_.size())).put("\n0000000000 65535 f \n");
+    for (size_t n = 1; n < slots_.size(); ++n) {
+      if (offsets[n] < 0) {
+        text.put("0000000000 65535 f \n");
+      } else {
+        // Ten zero-padded digits without printf, which is slow in the wasm build.
+        char row[] = "0000000000 00000 n \n";
+        auto offset = static_cast<uint64_t>(offsets[n]);
+        for (int i = 9; i >= 0; --i, offset /= 10) row[i] = static_cast<char>('0' + offset % 10);
+        text.put(std::string_view(row, 20));
+      }
     }
+    text.put("trailer\n<< /Size ").put(std::to_string(slots_.size())).put(" /Root ").put(std::to_string(root.num)).put(" 0 R");
+    if (info) text.put(" /Info ").put(std::to_string(info->num)).put(" 0 R");
+    text.put(" /ID [<").put(id).put("> <").put(id).put(">] >>\nstartxref\n").put(std::to_string(xrefAt)).put("\n%%EOF\n");
   }
-  out += "trailer\n<< /Size " + std::to_string(slots_.size()) + " /Root " + std::to_string(root.num) + " 0 R";
-  if (info) out += " /Info " + std::to_string(info->num) + " 0 R";
-  out += " /ID [<" + id + "> <" + id + ">] >>\nstartxref\n" + std::to_string(xrefAt) + "\n%%EOF\n";
   return Bytes(out.begin(), out.end());
 }
 
