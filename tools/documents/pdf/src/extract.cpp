@@ -6,6 +6,7 @@
 #include <unordered_map>
 #include <unordered_set>
 
+#include "orvane/common/text_codec.h"
 #include "orvane/pdf/text.h"
 
 namespace orvane::pdf {
@@ -112,7 +113,7 @@ uint32_t glyphToCode(const std::string& n) {
     if (h.empty()) return 0;
     uint32_t v = 0;
     for (char c : h) {
-      int d = c >= '0' && c <= '9' ? c - '0' : c >= 'A' && c <= 'F' ? c - 'A' + 10 : c >= 'a' && c <= 'f' ? c - 'a' + 10 : -1;
+      int d = hexDigitValue(c);
       if (d < 0) return 0;
       v = v * 16 + d;
     }

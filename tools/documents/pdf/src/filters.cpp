@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "orvane/common/deflate.h"
+#include "orvane/common/text_codec.h"
 #include "orvane/pdf/doc.h"
 
 namespace orvane::pdf {
@@ -92,7 +93,7 @@ Bytes asciiHexDecode(std::span<const uint8_t> in) {
   int hi = -1;
   for (uint8_t c : in) {
     if (c == '>') break;
-    int h = c >= '0' && c <= '9' ? c - '0' : c >= 'a' && c <= 'f' ? c - 'a' + 10 : c >= 'A' && c <= 'F' ? c - 'A' + 10 : -1;
+    int h = hexDigitValue(static_cast<char>(c));
     if (h < 0) continue;
     if (hi < 0) {
       hi = h;

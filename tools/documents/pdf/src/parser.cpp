@@ -2,17 +2,13 @@
 // token becomes null.
 #include <cmath>
 
+#include "orvane/common/text_codec.h"
 #include "orvane/pdf/doc.h"
 
 namespace orvane::pdf {
 
 
-static int hexVal(uint8_t c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
+static int hexVal(uint8_t c) { return hexDigitValue(static_cast<char>(c)); }
 
 Parser::Parser(std::shared_ptr<const Bytes> buffer, size_t at, PdfDoc* doc)
     : pos(at), data(*buffer), buffer_(std::move(buffer)), doc_(doc) {}
