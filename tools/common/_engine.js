@@ -18,6 +18,8 @@
 // call, from any module holding an Engine of the domain, runs on a fresh one,
 // and the handles of the trapped instance are dead.
 
+import { fill, tr } from "/tools/_ui?v=1";
+
 // The version query this module was loaded with; engines and workers are
 // requested with the same one, so a new build never meets a stale one in a cache.
 const VERSION = new URL(import.meta.url).searchParams.get("v") ?? "";
@@ -26,13 +28,26 @@ const IN_NODE = typeof process !== "undefined" && process.versions?.node !== und
 const INTERNAL_FAILURE = "Le traitement a échoué. Vos données n'ont pas quitté cet appareil.";
 const OUT_OF_MEMORY = "Mémoire insuffisante pour ce traitement : essayez avec un fichier plus petit.";
 
-/** The base of every engine's error kind (PdfError, OoxmlError …). */
+/**
+ * The base of every engine's error kind (PdfError, OoxmlError …). `message`
+ * arrives as the engine's French sentence. A kind whose static `labels` names
+ * a module (the one the engine's message table names) shows it in the page's
+ * language: the translation of `code` in that module's dictionary section,
+ * its {names} filled from `params`; French pages, and codes the dictionary
+ * lacks, keep the engine's sentence.
+ */
 export class EngineError extends Error {
+  static labels = null;
+
   constructor(message, { code = "internal", params = {} } = {}) {
     super(message);
     this.name = new.target.name;
     this.code = code;
     this.params = params;
+    if (new.target.labels !== null) {
+      const T = tr(new.target.labels);
+      if (Object.hasOwn(T, code) && typeof T[code] === "string") this.message = fill(T[code], params);
+    }
   }
 }
 

@@ -10,8 +10,14 @@ import { EngineError, Handle, loadEngine, runInWorker as runEngineJob } from "/t
 export { deflate, deflateRaw, inflate } from "/tools/_flate?v=1";
 export { makeZip } from "/tools/_zip-store?v=1";
 
-/** The error kind of the PDF functions: `message` is the French sentence to show. */
-export class PdfError extends EngineError {}
+/**
+ * The error kind of the PDF functions: `message` is the sentence to show, in
+ * the page's language (the PDF engine's messages are translated in _pdfkit's
+ * dictionary section, by code).
+ */
+export class PdfError extends EngineError {
+  static labels = "_pdfkit";
+}
 
 const engine = await loadEngine("documents", PdfError);
 

@@ -1,0 +1,11 @@
+// The engines whose messages the pages translate. An engine with a message
+// table is listed here once; the build then checks its translations.
+#include "orvane/finance/messages.h"
+#include "orvane/pdf/messages.h"
+#include "orvane/site/build.h"
+
+namespace orvane::site {
+
+std::vector<MessageTable> engineMessageTables() { return {pdf::kPdfMessages, finance::kFinanceMessages}; }
+
+}  // namespace orvane::site
