@@ -24,10 +24,11 @@ std::string fillMessage(std::string_view french, const nlohmann::json& params) {
     if (params.is_object() && found != params.end()) {
       out += found->is_string() ? found->get<std::string>()
                                 : found->dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+      at = close + 1;
     } else {
-      out.append(french.substr(open, close - open + 1));
+      out += '{';  // not a placeholder, or one without a value: kept as written
+      at = open + 1;
     }
-    at = close + 1;
   }
   out.append(french.substr(std::min(at, french.size())));
   return out;

@@ -35,6 +35,9 @@ struct OrvaneResult {
 };
 
 ORVANE_EXPORT_C void orvane_result_free(OrvaneResult* result);
+// The out-of-memory error record, kept for the loader when it cannot even
+// copy an argument in: it allocates nothing, and freeing it does nothing.
+ORVANE_EXPORT_C OrvaneResult* orvane_out_of_memory();
 }
 
 namespace orvane::engine {
