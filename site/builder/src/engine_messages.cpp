@@ -8,6 +8,6 @@
 
 namespace orvane::site {
 
-std::vector<MessageTable> engineMessageTables() { return {kCommonMessages, office::kOfficeMessages, pdf::kPdfMessages, finance::kFinanceMessages}; }
+std::vector<MessageTable> engineMessageTables() { return {kCommonMessages, office::kOfficeMessages, pdf::kPdfMessages, pdf::kStructureLabels, finance::kFinanceMessages}; }
 
 }  // namespace orvane::site

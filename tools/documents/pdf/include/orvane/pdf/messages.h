@@ -22,4 +22,23 @@ inline constexpr Message kPdfMessageList[] = {
 
 inline constexpr MessageTable kPdfMessages{"_pdfkit", kPdfMessageList};
 
+// The structure report's names of the document-level entries kept or dropped
+// by an assembly or a split (code: "structure" then the entry's key).
+inline constexpr Message kStructureLabelList[] = {
+    {"structureAcroForm", "champs de formulaire"},
+    {"structureNames", "destinations nommées et pièces jointes"},
+    {"structurePageLabels", "numérotation apparente des pages"},
+    {"structureLang", "langue du document"},
+    {"structurePageMode", "affichage à l'ouverture"},
+    {"structurePageLayout", "disposition des pages"},
+    {"structureViewerPreferences", "préférences d'affichage"},
+    {"structureMetadata", "métadonnées étendues"},
+    {"structureMarkInfo", "balisage d'accessibilité"},
+    {"structureStructTreeRoot", "structure d'accessibilité"},
+    {"structureOpenAction", "action à l'ouverture"},
+    {"structureDests", "destinations nommées"},
+};
+
+inline constexpr MessageTable kStructureLabels{"_pdfkit", kStructureLabelList};
+
 }  // namespace orvane::pdf
