@@ -88,7 +88,8 @@ export async function readBytes(file) {
  * indexes, any order, any documents). `info` gives text entries of the
  * information dictionary. Returns { bytes, report }: the report says which
  * bookmarks and document-level entries were kept or dropped (null when
- * there was nothing to say).
+ * there was nothing to say): `repris` and `perdus` name the entries in the
+ * page's language, `codes` gives their codes in the same order.
  */
 export async function assemble(plan, info = {}) {
   const planned = { pages: plan.map(({ doc, page }) => [doc.handle, page]), info, id: randomId() };
