@@ -124,7 +124,7 @@ int pdfCommand(Args args, std::istream&, std::ostream& out, std::ostream& err) {
             if (d.codec == "DCTDecode" || d.codec == "DCT") {
               writeFile(std::filesystem::path(rest[1]) / (base + ".jpg"), d.data);
             } else if (!d.codec.empty()) {
-              err << base << ": " << pdf::unsupportedFilter(d.codec).what() << '\n';
+              err << base << ": " << pdf::PdfError("pdfFilterUnsupported", {{"codec", d.codec}}).what() << '\n';
               continue;
             } else if (auto rgba = pdf::samplesToRgba(*doc, *img.stream, d.data)) {
               writeFile(std::filesystem::path(rest[1]) / (base + ".png"), pdf::encodePng(*rgba));

@@ -24,7 +24,7 @@ int main(int argc, char** argv) {
   try {
     auto report = orvane::site::buildSite({options["--repository"], options["--wasm-build"], options["--out"],
                                            options["--reports"], options["--dist"], orvane::settings::kWebOrigin,
-                                           orvane::settings::kAccountOrigin});
+                                           orvane::settings::kAccountOrigin, orvane::site::engineMessageTables()});
     const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
     std::cout << "site: " << report.pages << " pages, " << report.files << " files (" << report.written
               << " changed), " << report.sitemapAddresses << " sitemap addresses, version " << report.assetVersion

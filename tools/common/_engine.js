@@ -18,21 +18,40 @@
 // call, from any module holding an Engine of the domain, runs on a fresh one,
 // and the handles of the trapped instance are dead.
 
+import { fill, message as kitMessage, tr } from "/tools/_ui?v=1";
+
+// The page's own failures (a trap, a freed or dead handle, a worker that
+// died) read as the kit's generic failure, the safety net's sentence.
+const internalFailure = () => kitMessage("processingError");
+
 // The version query this module was loaded with; engines and workers are
 // requested with the same one, so a new build never meets a stale one in a cache.
 const VERSION = new URL(import.meta.url).searchParams.get("v") ?? "";
 const IN_NODE = typeof process !== "undefined" && process.versions?.node !== undefined;
 
-const INTERNAL_FAILURE = "Le traitement a échoué. Vos données n'ont pas quitté cet appareil.";
-const OUT_OF_MEMORY = "Mémoire insuffisante pour ce traitement : essayez avec un fichier plus petit.";
-
-/** The base of every engine's error kind (PdfError, OoxmlError …). */
+/**
+ * The base of every engine's error kind (PdfError, OoxmlError …). `message`
+ * arrives as the engine's French sentence. A kind whose static `labels` names
+ * a module (the one the engine's message table names) shows it in the page's
+ * language: the translation of `code` in that module's dictionary section,
+ * its {names} filled from `params`; French pages, and codes the dictionary
+ * lacks, keep the engine's sentence. An internal failure reads as the kit's
+ * generic failure, in the page's language.
+ */
 export class EngineError extends Error {
+  static labels = null;
+
   constructor(message, { code = "internal", params = {} } = {}) {
     super(message);
     this.name = new.target.name;
     this.code = code;
     this.params = params;
+    if (code === "internal") {
+      this.message = internalFailure();
+    } else if (new.target.labels !== null) {
+      const T = tr(new.target.labels);
+      if (Object.hasOwn(T, code) && typeof T[code] === "string") this.message = fill(T[code], params);
+    }
   }
 }
 
@@ -220,10 +239,7 @@ class Engine {
       const words = module.HEAPU32;
       const data = words[result >>> 2];
       const end = data + words[(result >>> 2) + 1];
-      if (words[(result >>> 2) + 2] !== 0) {
-        const { code, message, params } = jsonOf(module.HEAPU8, data, end);
-        throw new this.#ErrorKind(message, { code, params: params ?? {} });
-      }
+      if (words[(result >>> 2) + 2] !== 0) throw this.#errorOf(module, data, end);
       return read(module.HEAPU8, data, end);
     } finally {
       module._orvane_result_free(result);
@@ -258,7 +274,7 @@ class Engine {
         scratchUsed += (capacity + 7) & ~7;
       } else if (capacity !== 0) {
         pointer = module._malloc(capacity);
-        if (pointer === 0) throw new this.#ErrorKind(OUT_OF_MEMORY, { code: "out-of-memory" });
+        if (pointer === 0) throw this.#outOfMemory(module);
         allocations.push(pointer);
       }
       let length = capacity;
@@ -272,6 +288,19 @@ class Engine {
     return flat;
   }
 
+  // The error of an error record's JSON.
+  #errorOf(module, data, end) {
+    const { code, message, params } = jsonOf(module.HEAPU8, data, end);
+    return new this.#ErrorKind(message, { code, params: params ?? {} });
+  }
+
+  // The engine's out-of-memory error, from the record it keeps for this case.
+  #outOfMemory(module) {
+    const record = module._orvane_out_of_memory() >>> 2;
+    const data = module.HEAPU32[record];
+    return this.#errorOf(module, data, data + module.HEAPU32[record + 1]);
+  }
+
   // A trap leaves the instance unusable: the next call gets a fresh one.
   #trapped(instance, error) {
     instance.trapped = true;
@@ -279,7 +308,7 @@ class Engine {
   }
 
   #failure(code, error) {
-    return new this.#ErrorKind(INTERNAL_FAILURE, { code, params: { cause: String(error?.message ?? error) } });
+    return new this.#ErrorKind(internalFailure(), { code, params: { cause: String(error?.message ?? error) } });
   }
 }
 
@@ -345,10 +374,10 @@ export class Handle {
   /** The number to put in a JSON argument; raises when freed or dead. */
   get handle() {
     if (this.#number === 0) {
-      throw new this.#ErrorKind(INTERNAL_FAILURE, { code: "freed-handle", params: { kind: this.constructor.name } });
+      throw new this.#ErrorKind(internalFailure(), { code: "freed-handle", params: { kind: this.constructor.name } });
     }
     if (this.#instance.trapped) {
-      throw new this.#ErrorKind(INTERNAL_FAILURE, { code: "dead-handle", params: { kind: this.constructor.name } });
+      throw new this.#ErrorKind(internalFailure(), { code: "dead-handle", params: { kind: this.constructor.name } });
     }
     return this.#number;
   }
@@ -357,7 +386,7 @@ export class Handle {
   numberIn(instance) {
     const number = this.handle;
     if (instance !== this.#instance) {
-      throw new this.#ErrorKind(INTERNAL_FAILURE, { code: "dead-handle", params: { kind: this.constructor.name } });
+      throw new this.#ErrorKind(internalFailure(), { code: "dead-handle", params: { kind: this.constructor.name } });
     }
     return number;
   }
@@ -570,7 +599,7 @@ export async function runInWorker(jobs, job, args, { ErrorKind = EngineError, tr
   try {
     const reply = await new Promise((resolve, reject) => {
       const failed = (cause) =>
-        reject(new ErrorKind(INTERNAL_FAILURE, { code: "internal", params: { cause: String(cause?.message ?? cause) } }));
+        reject(new ErrorKind(internalFailure(), { code: "internal", params: { cause: String(cause?.message ?? cause) } }));
       if (IN_NODE) {
         worker.once("message", resolve);
         worker.once("error", failed);

@@ -1,7 +1,7 @@
 // The documents engine, loaded once for every module of the page that
 // handles archives, XML, CSV or compressed streams, and its error kind.
 import { EngineError, FrameWriter, loadEngine } from "/tools/_engine?v=1";
-import { fill, message as kitMessage, tr } from "/tools/_ui?v=1";
+import { fill, tr } from "/tools/_ui?v=1";
 
 // The dictionary section of OoxmlError's messages and of the names the Office
 // writers give: _ooxml's labels, whose French table is in _ooxml.js.
@@ -32,7 +32,7 @@ export function ooxmlLabel(key) {
 export class OoxmlError extends EngineError {
   constructor(message, options) {
     super(message, options);
-    const translated = this.code === "internal" ? kitMessage("processingError") : ooxmlLabel(this.code);
+    const translated = ooxmlLabel(this.code);
     if (typeof translated === "string") this.message = fill(translated, this.params);
   }
 }

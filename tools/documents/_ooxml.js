@@ -7,23 +7,13 @@ import { Handle } from "/tools/_engine?v=1";
 export { OoxmlError } from "/tools/_documents?v=1";
 
 /**
- * The French texts of OoxmlError's messages (by error code, the same sentences
- * as the engine's), of the names the writers give and of the missing-features
- * report (templates the engine fills). Other languages come from the page's
- * dictionary (see ooxmlLabel).
+ * The French texts of the names the writers give and of the missing-features
+ * report (templates the engine fills). OoxmlError's messages are the engine's
+ * (the common and Office message tables, which the site build joins to this
+ * module's labels). Other languages come from the page's dictionary (see
+ * ooxmlLabel).
  */
 export const FR = /* libellés */ {
-  "zipTooSmall": "Ce fichier est trop petit pour être une archive.",
-  "notZip": "Ce fichier n'est pas une archive ZIP (donc ni .xlsx, ni .docx, ni .pptx).",
-  "zip64Unsupported": "Archive ZIP64 non prise en charge.",
-  "archiveEntryUnreadable": "Contenu illisible dans l'archive : {name}",
-  "compressionUnsupported": "Compression non prise en charge (méthode {method}) pour {name}.",
-  "emptyArchive": "Archive vide ou illisible.",
-  "zipTooLarge": "Archive trop grande : le format ZIP est limité à 65 535 fichiers, à des noms de 65 535 octets et à 4 Go par fichier comme pour l'ensemble.",
-  "notWorkbook": "Ce fichier n'est pas un classeur .xlsx (partie xl/workbook.xml absente).",
-  "noReadableSheet": "Aucune feuille lisible dans ce classeur.",
-  "notDocument": "Ce fichier n'est pas un document .docx (partie word/document.xml absente).",
-  "out-of-memory": "Mémoire insuffisante pour ce traitement : essayez avec un fichier plus petit.",
   "defaultSheet": "Feuille{index}",
   "defaultSlide": "Diapositive {index}",
   "blankLayout": "Vierge",

@@ -6,12 +6,19 @@
 // until `free()`. Long jobs can run in a module worker (`runInWorker`,
 // `assembleInWorker`, `splitInWorker`, `imagesInWorker`).
 import { EngineError, FrameWriter, Handle, loadEngine, runInWorker as runEngineJob } from "/tools/_engine?v=1";
+import { tr } from "/tools/_ui?v=1";
 
 export { deflate, deflateRaw, inflate } from "/tools/_flate?v=1";
 export { makeZip } from "/tools/_zip-store?v=1";
 
-/** The error kind of the PDF functions: `message` is the French sentence to show. */
-export class PdfError extends EngineError {}
+/**
+ * The error kind of the PDF functions: `message` is the sentence to show, in
+ * the page's language (the PDF engine's messages are translated in _pdfkit's
+ * dictionary section, by code).
+ */
+export class PdfError extends EngineError {
+  static labels = "_pdfkit";
+}
 
 const engine = await loadEngine("documents", PdfError);
 
@@ -81,7 +88,8 @@ export async function readBytes(file) {
  * indexes, any order, any documents). `info` gives text entries of the
  * information dictionary. Returns { bytes, report }: the report says which
  * bookmarks and document-level entries were kept or dropped (null when
- * there was nothing to say).
+ * there was nothing to say): `repris` and `perdus` name the entries in the
+ * page's language, `codes` gives their codes in the same order.
  */
 export async function assemble(plan, info = {}) {
   const planned = { pages: plan.map(({ doc, page }) => [doc.handle, page]), info, id: randomId() };
@@ -107,12 +115,26 @@ export async function split(doc, groups, info = {}) {
   }
   request.raw(randomBytes(16 * groups.length));
   const { header, body } = unframe(engine.callFrame("orvane_pdf_split", doc, request.finish(), { info }));
-  return header.map(({ offset, length, report }) => ({ bytes: body.subarray(offset, offset + length), report }));
+  return header.map(({ offset, length, report }) => ({ bytes: body.subarray(offset, offset + length), report: inPageLanguage(report) }));
 }
 
 function assembled(frame) {
   const { header, body } = unframe(frame);
-  return { bytes: body, report: header };
+  return { bytes: body, report: inPageLanguage(header) };
+}
+
+// The report's entry names (`repris`, `perdus`: the engine's French) in the
+// page's language, by their codes (`codes`, kept so that a report made in a
+// worker, which has no dictionary, is translated again on the page).
+function inPageLanguage(report) {
+  if (report === null) return null;
+  const T = tr("_pdfkit");
+  const name = (code, french) => (Object.hasOwn(T, code) && typeof T[code] === "string" ? T[code] : french);
+  return {
+    ...report,
+    repris: report.codes.repris.map((code, i) => name(code, report.repris[i])),
+    perdus: report.codes.perdus.map((code, i) => name(code, report.perdus[i])),
+  };
 }
 
 // A result frame: its JSON header, then the bytes it points into (see wasm_pdf.cpp).
@@ -222,12 +244,14 @@ export async function runInWorker(job, args, transfer = []) {
  * to the worker), `plan` a list of { file (index in files), page }.
  */
 export async function assembleInWorker(files, plan, info = {}) {
-  return runInWorker("assemble", { files, plan, info });
+  const { bytes, report } = await runInWorker("assemble", { files, plan, info });
+  return { bytes, report: inPageLanguage(report) };
 }
 
 /** `split` in a module worker: `file` is the source file's bytes (copied to the worker). */
 export async function splitInWorker(file, groups, info = {}) {
-  return runInWorker("split", { files: [file], groups, info });
+  const parts = await runInWorker("split", { files: [file], groups, info });
+  return parts.map(({ bytes, report }) => ({ bytes, report: inPageLanguage(report) }));
 }
 
 /** The images of `pages` of a file (default all), in a module worker; one list per page. */

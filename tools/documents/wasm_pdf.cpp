@@ -73,7 +73,7 @@ std::vector<std::pair<std::string, std::string>> infoOf(const json& j) {
 // The file of an open build with `refs` as its pages, framed after its report.
 std::vector<uint8_t> assembled(pdf::OpenBuild& ob, const std::vector<pdf::Ref>& refs, const json& j) {
   pdf::Bytes file = pdf::assemble(*ob.builder, refs, infoOf(j), Options(j).text("id"));
-  return framed(pdf::bilanStructure(ob.builder->report), file.size()).raw(file).take();
+  return framed(pdf::bilanStructure(ob.builder->report, true), file.size()).raw(file).take();
 }
 
 // A value of an overlay's resources: a string is a name, { "$str": text } a
@@ -228,7 +228,7 @@ ORVANE_EXPORT OrvaneResult* orvane_pdf_split(uint32_t handle, const uint8_t* req
     for (const pdf::SplitFile& f : files) {
       if (header.size() > 1) header += ',';
       header += "{\"offset\":" + std::to_string(offset) + ",\"length\":" + std::to_string(f.bytes.size()) +
-                ",\"report\":" + pdf::bilanStructure(f.report) + "}";
+                ",\"report\":" + pdf::bilanStructure(f.report, true) + "}";
       offset += f.bytes.size();
     }
     header += ']';

@@ -40,14 +40,18 @@ export const FR = /* libellés */ {
   "shortcut": "Retrancher {rate} du montant TTC ne donne pas le hors-taxe : {ttc} × (1 − {rate}) = {wrongHt}, soit {gap} de moins que le vrai HT ({ht}), et une TVA gonflée à {wrongTva} au lieu de {tva}. La TVA se calcule sur le HT : c'est pourquoi on divise le TTC par {factor}.",
   "amountMissing": "Saisissez le montant à convertir.",
   "amountUnreadable": "Le montant saisi n'est pas un nombre : écrivez par exemple 1250 ou 1 250,50.",
-  "amountTooLarge": "Saisissez un montant inférieur à mille milliards.",
   "rateMissing": "Saisissez le taux de TVA, ou choisissez-en un dans la liste.",
-  "rateUnreadable": "Le taux saisi n'est pas un nombre : écrivez par exemple 20 ou 5,5.",
-  "rateOutOfRange": "Saisissez un taux de TVA compris entre 0 et 100 %."
+  "rateUnreadable": "Le taux saisi n'est pas un nombre : écrivez par exemple 20 ou 5,5."
 };
 
-/** The finance engine's error kind. */
-export class FinanceError extends EngineError {}
+/**
+ * The finance engine's error kind. Its messages (amountTooLarge, rateOutOfRange
+ * …) are the engine's French sentences, translated in this module's dictionary
+ * section by code.
+ */
+export class FinanceError extends EngineError {
+  static labels = "vat-calc";
+}
 
 // Engine codes that mean "enter something else": shown as a sentence in place
 // of the result. Any other failure is a fault and goes to the kit's safety net.
@@ -91,13 +95,14 @@ export function lire(saisie, T, locale = LOCALE) {
 
 /**
  * The engine's answer for a request ({ mode, montant, taux } as numbers), or
- * { code } when the engine refuses the amount or the rate.
+ * { code, texte } when the engine refuses the amount or the rate (texte: its
+ * sentence in the page's language).
  */
 export function calculer(engine, demande) {
   try {
     return { resultat: engine.callJson("orvane_finance_vat", demande) };
   } catch (error) {
-    if (error instanceof EngineError && INPUT_CODES.includes(error.code)) return { code: error.code };
+    if (error instanceof EngineError && INPUT_CODES.includes(error.code)) return { code: error.code, texte: error.message };
     throw error;
   }
 }
@@ -199,7 +204,7 @@ function buildForm(host, engine) {
     const read = lire({ mode: mode.value, montant: amount.value, taux: rate.value }, T);
     if (read.invite) return invite(read.invite.code, read.invite.texte);
     const answer = calculer(engine, read.demande);
-    if (answer.code) return invite(answer.code, T(answer.code));
+    if (answer.code) return invite(answer.code, answer.texte);
     const view = presenter(answer.resultat, T, format);
     replace(
       result,

@@ -150,6 +150,8 @@ BuildReport buildSite(const BuildOptions& options) {
   std::vector<StagedFile> engines = collectEngines(options.wasmBuild);
   for (const auto& file : engines) assets[file.address] = readFile(file.source);
 
+  addEngineMessages(labels, modules, options.engineMessages);
+  writeReport(options.reportDir / "engine-messages.json", engineMessagesReport(options.engineMessages));
   Dictionaries dictionaries = buildDictionaries(labels, siteSources / "i18n");
   writeReport(options.reportDir / "i18n-coverage.txt", dictionaries.coverageReport);
   if (!dictionaries.problems.empty()) {

@@ -86,6 +86,38 @@ std::string frenchTableOf(const std::string& source) {
   return found ? merged.dump() : "";
 }
 
+void addEngineMessages(std::vector<ModuleLabels>& labels, const std::set<std::string>& modules,
+                       const std::vector<MessageTable>& tables) {
+  for (const auto& table : tables) {
+    const std::string module(table.module);
+    if (!modules.count(module)) {
+      throw std::runtime_error("the engine messages name the module " + module + ", which is not published");
+    }
+    auto own = std::find_if(labels.begin(), labels.end(), [&](const ModuleLabels& m) { return m.module == module; });
+    if (own == labels.end()) own = labels.insert(labels.end(), {module, "{}"});
+    json french = json::parse(own->frenchTable);
+    for (const auto& message : table.messages) {
+      const std::string code(message.code);
+      if (french.contains(code)) {
+        throw std::runtime_error(module + ": " + code +
+                                 " is both in the module's own French table and in an engine's messages");
+      }
+      french[code] = std::string(message.french);
+    }
+    own->frenchTable = french.dump();
+  }
+}
+
+std::string engineMessagesReport(const std::vector<MessageTable>& tables) {
+  json report = json::object();
+  for (const auto& table : tables) {
+    json& section = report[std::string(table.module)];
+    if (section.is_null()) section = json::object();
+    for (const auto& message : table.messages) section[std::string(message.code)] = std::string(message.french);
+  }
+  return report.dump(2) + "\n";
+}
+
 namespace {
 
 // The names of the "{name}" placeholders of a text.

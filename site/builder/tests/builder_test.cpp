@@ -281,6 +281,56 @@ TEST_F(SiteBuild, TranslationsThatDisagreeWithTheFrenchTableFailTheBuild) {
   }
 }
 
+// An engine's messages join the French table of the module they name: their
+// translations are checked like the module's own labels.
+TEST_F(SiteBuild, EngineMessagesAreCheckedLikeTheModulesLabels) {
+  static constexpr orvane::Message kMessages[] = {{"beta.tooBig", "Fichier trop grand : {size} octets."},
+                                                  {"beta.broken", "Fichier endommagé."}};
+  write("repo/tools/alpha/_beta.js", "export const B = 1;\n");
+  const auto buildWith = [&](std::string_view module) {
+    return orvane::site::buildSite({root_ / "repo", root_ / "wasm", root_ / "site", root_ / "reports",
+                                    root_ / "dist", "https://orvane.test", "https://api.orvane.test",
+                                    {orvane::MessageTable{module, kMessages}}});
+  };
+  for (const char* lang : {"en", "es", "ar", "pt", "de"}) {
+    write(std::string("repo/site/i18n/_beta/") + lang + ".json",
+          std::string(R"({"beta.tooBig": "Too big: {size} bytes )") + lang + R"(", "beta.broken": "Broken."})");
+  }
+  EXPECT_NO_THROW(buildWith("_beta"));
+  EXPECT_THAT(site("i18n-modules/de"), HasSubstr(R"("_beta":{"beta.broken":"Broken.","beta.tooBig":"Too big: {size} bytes de"})"));
+  EXPECT_THAT(site("i18n-modules/de"), Not(HasSubstr("endommagé")));
+  EXPECT_EQ(nlohmann::json::parse(orvane::site::readFile(root_ / "reports/engine-messages.json"))["_beta"]["beta.broken"],
+            "Fichier endommagé.");
+
+  write("repo/site/i18n/_beta/de.json", R"({"beta.tooBig": "Zu groß."})");
+  write("repo/site/i18n/_beta/en.json", R"({"beta.tooBig": "Too big: {size}", "beta.broken": "B", "beta.old": "Old"})");
+  try {
+    buildWith("_beta");
+    FAIL() << "translations that disagree with the engine's messages must fail the build";
+  } catch (const std::runtime_error& e) {
+    EXPECT_THAT(e.what(), HasSubstr("_beta/de.json: _beta in de lacks: beta.broken"));
+    EXPECT_THAT(e.what(), HasSubstr("_beta/de.json: _beta in de, key beta.tooBig: placeholders none where the French has {size}"));
+    EXPECT_THAT(e.what(), HasSubstr("_beta/en.json: _beta in en has keys the French table does not: beta.old"));
+  }
+
+  // A code the module's own French table also holds, or an unpublished module.
+  write("repo/site/i18n/_beta/de.json", R"({"beta.tooBig": "Zu groß: {size}", "beta.broken": "Kaputt."})");
+  write("repo/site/i18n/_beta/en.json", R"({"beta.tooBig": "Too big: {size}", "beta.broken": "B"})");
+  write("repo/tools/alpha/_beta.js", "const FR = /* libellés */ {\"beta.broken\": \"Fichier endommagé.\"};\n");
+  EXPECT_THROW(
+      try { buildWith("_beta"); } catch (const std::runtime_error& e) {
+        EXPECT_THAT(e.what(), HasSubstr("_beta: beta.broken is both in the module's own French table and in an engine's"));
+        throw;
+      },
+      std::runtime_error);
+  EXPECT_THROW(
+      try { buildWith("_gamma"); } catch (const std::runtime_error& e) {
+        EXPECT_THAT(e.what(), HasSubstr("the module _gamma, which is not published"));
+        throw;
+      },
+      std::runtime_error);
+}
+
 TEST_F(SiteBuild, ARebuildWritesOnlyWhatChanged) {
   auto first = build();
   EXPECT_EQ(build().written, 0u);

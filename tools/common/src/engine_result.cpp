@@ -68,6 +68,8 @@ OrvaneResult* failure(const std::string& code, const std::string& message, const
 
 }  // namespace orvane::engine
 
+extern "C" ORVANE_EXPORT_C OrvaneResult* orvane_out_of_memory() { return orvane::engine::outOfMemoryResult(); }
+
 extern "C" ORVANE_EXPORT_C void orvane_result_free(OrvaneResult* result) {
   if (result == nullptr || result->owner == nullptr) return;
   delete static_cast<orvane::engine::Storage*>(result->owner);

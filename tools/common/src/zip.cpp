@@ -32,16 +32,8 @@ void put32(Bytes& out, uint64_t v) {
   put16(out, static_cast<uint32_t>((v >> 16) & 0xFFFF));
 }
 
-std::string params(std::initializer_list<std::pair<const char*, nlohmann::json>> values) {
-  nlohmann::json p = nlohmann::json::object();
-  for (const auto& [key, value] : values) p[key] = value;
-  return p.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
-}
-
 [[noreturn]] void tooLarge() {
-  throw ZipError("zipTooLarge",
-                 "Archive trop grande : le format ZIP est limité à 65 535 fichiers, à des noms de 65 535 octets et à "
-                 "4 Go par fichier comme pour l'ensemble.");
+  throw ZipError("zipTooLarge");
 }
 
 Bytes buildZip(std::span<const ZipInput> entries, size_t threshold) {
@@ -112,10 +104,10 @@ Bytes buildZip(std::span<const ZipInput> entries, size_t threshold) {
 }
 
 [[noreturn]] void unreadable(const std::string& name) {
-  throw ZipError("archiveEntryUnreadable", "Contenu illisible dans l'archive : " + name, params({{"name", name}}));
+  throw ZipError("archiveEntryUnreadable", {{"name", name}});
 }
 
-[[noreturn]] void zip64() { throw ZipError("zip64Unsupported", "Archive ZIP64 non prise en charge."); }
+[[noreturn]] void zip64() { throw ZipError("zip64Unsupported"); }
 
 }  // namespace
 
@@ -126,7 +118,7 @@ Bytes storedZip(std::span<const ZipInput> entries) { return buildZip(entries, st
 ZipReader::ZipReader(std::span<const uint8_t> archive) : archive_(archive) {
   const uint8_t* data = archive.data();
   const size_t size = archive.size();
-  if (size < kEndSize) throw ZipError("zipTooSmall", "Ce fichier est trop petit pour être une archive.");
+  if (size < kEndSize) throw ZipError("zipTooSmall");
   size_t end = SIZE_MAX;
   size_t lowest = size > kEndSize + kMaxComment ? size - kEndSize - kMaxComment : 0;
   for (size_t at = size - kEndSize + 1; at-- > lowest;) {
@@ -136,7 +128,7 @@ ZipReader::ZipReader(std::span<const uint8_t> archive) : archive_(archive) {
     }
   }
   if (end == SIZE_MAX) {
-    throw ZipError("notZip", "Ce fichier n'est pas une archive ZIP (donc ni .xlsx, ni .docx, ni .pptx).");
+    throw ZipError("notZip");
   }
   uint32_t count = get16(data + end + 10);
   uint32_t directory = get32(data + end + 16);
@@ -170,10 +162,7 @@ ZipReader::ZipReader(std::span<const uint8_t> archive) : archive_(archive) {
 
 Bytes ZipReader::read(const ZipEntry& entry, const InflateLimits& limits) const {
   if (entry.method != 0 && entry.method != 8) {
-    throw ZipError("compressionUnsupported",
-                   "Compression non prise en charge (méthode " + std::to_string(entry.method) + ") pour " +
-                       entry.name + ".",
-                   params({{"method", entry.method}, {"name", entry.name}}));
+    throw ZipError("compressionUnsupported", {{"method", entry.method}, {"name", entry.name}});
   }
   if (entry.dataOffset > archive_.size() || archive_.size() - entry.dataOffset < entry.compressedSize) {
     unreadable(entry.name);
@@ -208,7 +197,7 @@ std::vector<ZipFile> readZip(std::span<const uint8_t> archive, const InflateLimi
     budget -= file.data.size();
     files.push_back(std::move(file));
   }
-  if (files.empty()) throw ZipError("emptyArchive", "Archive vide ou illisible.");
+  if (files.empty()) throw ZipError("emptyArchive");
   return files;
 }
 

@@ -11,7 +11,12 @@ import { after, afterEach, test } from "node:test";
 
 import { fill } from "/tools/_ui?v=1";
 import { documents } from "/tools/_documents?v=1";
-import { FR, phraseNonLu, readDocx, readPptxText, readXlsx, readZip, writePptx, writeXlsx, writeZip } from "/tools/_ooxml?v=1";
+import { FR as MODULE_FR, phraseNonLu, readDocx, readPptxText, readXlsx, readZip, writePptx, writeXlsx, writeZip } from "/tools/_ooxml?v=1";
+import { ENGINE_FRENCH } from "../../../tests/harness/engine-messages.mjs";
+
+// _ooxml's whole French table as the site build assembles it: the module's
+// own labels and the engine's messages (the common and Office tables).
+const FR = { ...ENGINE_FRENCH._ooxml, ...MODULE_FR };
 
 const LANGUAGES = ["en", "es", "pt", "de", "ar"];
 const dictionary = (lang) => JSON.parse(readFileSync(new URL(`../../../site/i18n/_ooxml/${lang}.json`, import.meta.url), "utf8"));
@@ -89,7 +94,7 @@ async function writtenNames() {
   };
 }
 
-test("French: the label table says what the engine says", async () => {
+test("French: the page shows the engine's sentences, filled, and the build's French table holds them", async () => {
   for (const [code, attempt] of await brokenFiles()) {
     const error = await failure(attempt);
     assert.equal(error.code, code);

@@ -126,6 +126,19 @@ test("an intact copy of LibreOffice's file keeps its form fields, page labels an
   // The same job in the module worker gives the same structure.
   const inWorker = await assembleInWorker([read("labelled.pdf")], doc.pages.map((_, page) => ({ file: 0, page })));
   assert.deepEqual(structure(save(inWorker.bytes)), before);
+  // On an English page the report names the same entries in English, also when the worker made it.
+  globalThis.ORVANE_I18N_MODULE = {
+    _pdfkit: JSON.parse(readFileSync(new URL("../../../site/i18n/_pdfkit/en.json", import.meta.url), "utf8")),
+  };
+  try {
+    const { report: english } = await assemble(doc.pages.map((_, page) => ({ doc, page })));
+    assert.deepEqual(english.repris.length, report.repris.length);
+    assert.ok(english.repris.includes("form fields") && english.repris.includes("page labels"), String(english.repris));
+    const inWorkerEnglish = await assembleInWorker([read("labelled.pdf")], doc.pages.map((_, page) => ({ file: 0, page })));
+    assert.deepEqual(inWorkerEnglish.report.repris, english.repris);
+  } finally {
+    delete globalThis.ORVANE_I18N_MODULE;
+  }
   doc.free();
 });
 

@@ -28,7 +28,10 @@ test("an Arabic page computes on input with Arabic labels and Latin digits", () 
   assert.equal($("select[name=preset] option[value='countryMA:1']").textContent, "المغرب، السعر الوسيط: 14 %");
 });
 
-test("an Arabic page shows the Arabic sentence for incomplete input", () => {
+test("an Arabic page shows the Arabic sentence for incomplete input and for the engine's refusal", () => {
   type($("input[name=taux]"), "");
   assert.equal($(".vat-invite").textContent, AR.rateMissing);
+  type($("input[name=taux]"), "150");
+  assert.equal($(".vat-invite").dataset.code, "rateOutOfRange");
+  assert.equal($(".vat-invite").textContent, AR.rateOutOfRange);
 });

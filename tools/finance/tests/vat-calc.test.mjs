@@ -2,6 +2,7 @@
 import assert from "node:assert/strict";
 import { test } from "node:test";
 
+import { ENGINE_FRENCH } from "../../../tests/harness/engine-messages.mjs";
 import { installToolPage, type } from "./page.mjs";
 
 installToolPage("fr", "vat-calc");
@@ -66,7 +67,7 @@ test("incomplete or invalid input replaces the result with a sentence, never an 
     const sentence = $(".vat-invite");
     assert.ok(sentence, code);
     assert.equal(sentence.dataset.code, code);
-    assert.equal(sentence.textContent, FR[code]);
+    assert.equal(sentence.textContent, FR[code] ?? ENGINE_FRENCH["vat-calc"][code]);
     assert.equal($(".stat"), null);
   }
   type(fields.taux, "0");

@@ -5,7 +5,8 @@ import { readFileSync } from "node:fs";
 import { test } from "node:test";
 
 import { loadEngine } from "/tools/_engine?v=1";
-import { FR, FinanceError, INPUT_CODES } from "/tools/vat-calc?v=1";
+import { FinanceError, INPUT_CODES } from "/tools/vat-calc?v=1";
+import { ENGINE_FRENCH } from "../../../tests/harness/engine-messages.mjs";
 
 const CASES = JSON.parse(readFileSync(new URL("../engine/tests/vat-cases.json", import.meta.url), "utf8"));
 const engine = await loadEngine("finance", FinanceError);
@@ -25,8 +26,8 @@ test("incomplete or invalid input raises the finance error kind with its code an
       (error) => {
         assert.ok(error instanceof FinanceError, JSON.stringify(request));
         assert.equal(error.code, code, JSON.stringify(request));
-        // The page shows these through its label table: the French must be the engine's own.
-        if (INPUT_CODES.includes(code)) assert.equal(error.message, FR[code]);
+        // Outside a page there is no dictionary: the message is the engine's French sentence.
+        assert.equal(error.message, ENGINE_FRENCH["vat-calc"][code]);
         return true;
       },
     );

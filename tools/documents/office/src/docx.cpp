@@ -8,8 +8,6 @@
 namespace orvane::office {
 namespace {
 
-constexpr char kNotDocument[] = "Ce fichier n'est pas un document .docx (partie word/document.xml absente).";
-
 bool isOpen(const XmlToken& t) { return t.kind == XmlKind::open || t.kind == XmlKind::self; }
 
 std::string lowerAscii(std::string_view s) {
@@ -171,7 +169,7 @@ bool Absent::any() const {
 Document readDocx(std::span<const uint8_t> bytes, const InflateLimits& limits) {
   auto parts = detail::readParts(bytes, limits);
   auto main = parts.find("word/document.xml");
-  if (main == parts.end()) throw OoxmlError("notDocument", kNotDocument);
+  if (main == parts.end()) throw OoxmlError("notDocument");
   std::map<std::string, StyleInfo> styles;
   if (auto s = parts.find("word/styles.xml"); s != parts.end()) styles = readStyles(s->second);
   std::map<std::string, ListKind> numbering;

@@ -12,9 +12,6 @@ namespace {
 
 using detail::attrLocal;
 
-constexpr char kNotWorkbook[] = "Ce fichier n'est pas un classeur .xlsx (partie xl/workbook.xml absente).";
-constexpr char kNoReadableSheet[] = "Aucune feuille lisible dans ce classeur.";
-
 bool isOpen(const XmlToken& t) { return t.kind == XmlKind::open || t.kind == XmlKind::self; }
 
 std::optional<double> parseNumber(const std::string& text) {
@@ -261,7 +258,7 @@ void readSheet(std::string_view xml, Sheet& sheet, const std::vector<std::string
 Workbook readXlsx(std::span<const uint8_t> bytes, const InflateLimits& limits, const Labels& labels) {
   auto parts = detail::readParts(bytes, limits);
   auto workbook = parts.find("xl/workbook.xml");
-  if (workbook == parts.end()) throw OoxmlError("notWorkbook", kNotWorkbook);
+  if (workbook == parts.end()) throw OoxmlError("notWorkbook");
   std::map<std::string, std::string> rels;
   if (auto r = parts.find("xl/_rels/workbook.xml.rels"); r != parts.end()) rels = detail::relationships(r->second);
   Workbook book;
@@ -300,7 +297,7 @@ Workbook readXlsx(std::span<const uint8_t> bytes, const InflateLimits& limits, c
     std::string().swap(found->second);
     book.sheets.push_back(std::move(sheet));
   }
-  if (book.sheets.empty()) throw OoxmlError("noReadableSheet", kNoReadableSheet);
+  if (book.sheets.empty()) throw OoxmlError("noReadableSheet");
   return book;
 }
 

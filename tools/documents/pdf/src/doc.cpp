@@ -17,7 +17,7 @@ std::unique_ptr<PdfDoc> PdfDoc::load(Bytes bytes) {
   std::unique_ptr<PdfDoc> doc(new PdfDoc());
   doc->b = std::make_shared<const Bytes>(std::move(bytes));
   std::string_view all = textOf(*doc->b);
-  if (all.substr(0, kHeaderWindow).find("%PDF-") == std::string_view::npos) throw PdfError("pdfNotPdf", msg::kNotPdf);
+  if (all.substr(0, kHeaderWindow).find("%PDF-") == std::string_view::npos) throw PdfError("pdfNotPdf");
   try {
     doc->readChain();
   } catch (const std::bad_alloc&) {
@@ -33,9 +33,9 @@ std::unique_ptr<PdfDoc> PdfDoc::load(Bytes bytes) {
   }
   if (!doc->resolve(doc->trailer.get("Encrypt")).isNull()) {
     doc->encrypted = true;
-    throw PdfError("pdfEncrypted", msg::kEncrypted);
+    throw PdfError("pdfEncrypted");
   }
-  if (!doc->usable()) throw PdfError("pdfNoPageTree", msg::kNoPageTree);
+  if (!doc->usable()) throw PdfError("pdfNoPageTree");
   return doc;
 }
 
@@ -93,14 +93,14 @@ void PdfDoc::readChain() {
   std::string_view all = textOf(*b);
   size_t tailStart = all.size() > kTailWindow ? all.size() - kTailWindow : 0;
   size_t at = all.substr(tailStart).rfind("startxref");
-  if (at == std::string_view::npos) throw PdfError("pdfNoXref", msg::kNoXref);
+  if (at == std::string_view::npos) throw PdfError("pdfNoXref");
   Parser p(b, tailStart + at + 9, this);
   size_t before = p.pos;
   p.skipSpace();
   std::string_view digits = p.token();
   if (p.pos == before || digits.empty() || digits.size() > 15 ||
       !std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; }))
-    throw PdfError("pdfBadXref", msg::kBadXref);
+    throw PdfError("pdfBadXref");
   std::deque<uint64_t> queue{std::stoull(std::string(digits))};
   std::unordered_set<uint64_t> visited;
   std::vector<uint32_t> streamOrder;
@@ -430,7 +430,7 @@ Decoded PdfDoc::decodeStream(const PStream& s) { return decodeFilters(s.data(), 
 
 Bytes PdfDoc::streamBytes(const PStream& s) {
   Decoded d = decodeStream(s);
-  if (!d.codec.empty()) throw unsupportedFilter(d.codec);
+  if (!d.codec.empty()) throw PdfError("pdfFilterUnsupported", {{"codec", d.codec}});
   return std::move(d.data);
 }
 

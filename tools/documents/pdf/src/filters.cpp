@@ -10,7 +10,7 @@
 namespace orvane::pdf {
 
 namespace {
-PdfError flateError() { return PdfError("pdfFlateUnreadable", msg::kFlate); }
+PdfError flateError() { return PdfError("pdfFlateUnreadable"); }
 uint64_t capFor(size_t n) { return orvane::InflateLimits{}.capFor(n); }
 }  // namespace
 
@@ -213,7 +213,7 @@ Decoded decodeFilters(std::span<const uint8_t> raw, const Dict& dict, PdfDoc* do
     } else if (n == "Crypt") {
       continue;
     } else {
-      throw unknownFilter(n);
+      throw PdfError("pdfFilterUnknown", {{"name", n}});
     }
     if (pi.isDict()) applyPredictor(data, *pi.dict(), doc);
   }

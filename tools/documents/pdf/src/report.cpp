@@ -5,24 +5,13 @@
 
 namespace orvane::pdf {
 
-std::string bilanStructure(const StructureReport& r) {
+std::string bilanStructure(const StructureReport& r, bool withCodes) {
   if (!r.present || (r.signets == 0 && r.repris.empty() && r.nonRepris.empty())) return "null";
-  static const std::pair<const char*, const char*> kLabels[] = {
-      {"AcroForm", "champs de formulaire"},
-      {"Names", "destinations nommées et pièces jointes"},
-      {"PageLabels", "numérotation apparente des pages"},
-      {"Lang", "langue du document"},
-      {"PageMode", "affichage à l'ouverture"},
-      {"PageLayout", "disposition des pages"},
-      {"ViewerPreferences", "préférences d'affichage"},
-      {"Metadata", "métadonnées étendues"},
-      {"MarkInfo", "balisage d'accessibilité"},
-      {"StructTreeRoot", "structure d'accessibilité"},
-      {"OpenAction", "action à l'ouverture"},
-      {"Dests", "destinations nommées"}};
+  // An entry without a label of its own is named by its key.
+  auto code = [](const std::string& k) { return "structure" + k; };
   auto label = [&](const std::string& k) {
-    for (auto& [key, text] : kLabels)
-      if (k == key) return std::string(text);
+    for (const auto& m : kStructureLabels.messages)
+      if (m.code == code(k)) return std::string(m.french);
     return k;
   };
   nlohmann::json j;
@@ -33,6 +22,11 @@ std::string bilanStructure(const StructureReport& r) {
   j["perdus"] = nlohmann::json::array();
   for (auto& k : r.repris) j["repris"].push_back(label(k));
   for (auto& k : r.nonRepris) j["perdus"].push_back(label(k));
+  if (withCodes) {
+    j["codes"] = {{"repris", nlohmann::json::array()}, {"perdus", nlohmann::json::array()}};
+    for (auto& k : r.repris) j["codes"]["repris"].push_back(code(k));
+    for (auto& k : r.nonRepris) j["codes"]["perdus"].push_back(code(k));
+  }
   return j.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
 }
 

@@ -87,16 +87,6 @@ void forEachWinAnsiByte(std::string_view utf8, Take take) {
   }
 }
 
-std::string jsonEscape(std::string_view s) {
-  std::string o;
-  for (char c : s) {
-    if (c == '"' || c == '\\') o += '\\';
-    if (static_cast<uint8_t>(c) < 0x20) continue;
-    o += c;
-  }
-  return o;
-}
-
 }  // namespace
 
 int winAnsiCode(uint32_t cp) {
@@ -182,7 +172,7 @@ std::vector<size_t> parseRanges(std::string_view spec, size_t total) {
   while (a < b && space(t[a])) ++a;
   while (b > a && space(t[b - 1])) --b;
   t = t.substr(a, b - a);
-  if (t.empty()) throw PdfError("pdfRangeEmpty", "Indiquez au moins une page.");
+  if (t.empty()) throw PdfError("pdfRangeEmpty");
   std::vector<size_t> out;
   std::vector<bool> taken(total, false);
   size_t i = 0;
@@ -196,8 +186,7 @@ std::vector<size_t> parseRanges(std::string_view spec, size_t total) {
     std::string partUtf8;
     for (char32_t c : part) appendUtf8(partUtf8, c);
     auto bad = [&] {
-      return PdfError("pdfRangeInvalid", "Plage incomprise : « " + partUtf8 + " ».",
-                      "{\"part\":\"" + jsonEscape(partUtf8) + "\"}");
+      return PdfError("pdfRangeInvalid", {{"part", partUtf8}});
     };
     size_t k = 0;
     std::string d1, d2;
@@ -219,9 +208,7 @@ std::vector<size_t> parseRanges(std::string_view spec, size_t total) {
     }
   }
   if (out.empty())
-    throw PdfError("pdfRangeNone",
-                   "Aucune page valide dans cette sélection (le document en compte " + std::to_string(total) + ").",
-                   "{\"total\":" + std::to_string(total) + "}");
+    throw PdfError("pdfRangeNone", {{"total", total}});
   return out;
 }
 

@@ -12,17 +12,6 @@
 
 namespace orvane::pdf {
 
-PdfError unsupportedFilter(const std::string& codec) {
-  return PdfError("pdfFilterUnsupported", "Filtre non pris en charge : " + codec + ".",
-                  "{\"codec\":\"" + codec + "\"}");
-}
-
-PdfError unknownFilter(const std::string& name) {
-  std::string safe;
-  for (char c : name) safe += (c == '"' || c == '\\' || static_cast<uint8_t>(c) < 0x20) ? '_' : c;
-  return PdfError("pdfFilterUnknown", "Filtre inconnu : " + name + ".", "{\"name\":\"" + safe + "\"}");
-}
-
 char* formatUtf8(char* at, uint32_t cp) {
   if (cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) cp = 0xFFFD;
   if (cp < 0x80) {

@@ -3,8 +3,9 @@
 #include <cmath>
 #include <nlohmann/json.hpp>
 
-#include "orvane/common/engine_error.h"
+#include "orvane/common/messages.h"
 #include "orvane/common/js_number.h"
+#include "orvane/finance/messages.h"
 #include "orvane/finance/money.h"
 
 namespace orvane::finance {
@@ -14,7 +15,7 @@ namespace {
 double requestNumber(const nlohmann::json& request, const char* name) {
   const auto found = request.find(name);
   if (found == request.end() || !found->is_number()) {
-    throw EngineError("requestUnreadable", "La demande de calcul de TVA est illisible.");
+    throw tableError(kFinanceMessages, "requestUnreadable");
   }
   return found->get<double>();
 }
@@ -34,10 +35,10 @@ std::string shortcutJson(const VatShortcut& s) {
 
 VatResult computeVat(VatMode mode, double amount, double ratePercent) {
   if (!std::isfinite(amount) || std::fabs(amount) > kVatMaxAmount) {
-    throw EngineError("amountTooLarge", "Saisissez un montant inférieur à mille milliards.");
+    throw tableError(kFinanceMessages, "amountTooLarge");
   }
   if (!(ratePercent >= 0 && ratePercent <= kVatMaxRate)) {
-    throw EngineError("rateOutOfRange", "Saisissez un taux de TVA compris entre 0 et 100 %.");
+    throw tableError(kFinanceMessages, "rateOutOfRange");
   }
   VatResult r;
   r.mode = mode;
@@ -73,7 +74,7 @@ VatResult computeVat(VatMode mode, double amount, double ratePercent) {
 std::string vatJson(std::string_view requestText) {
   const nlohmann::json request = nlohmann::json::parse(requestText, nullptr, false);
   if (request.is_discarded() || !request.is_object()) {
-    throw EngineError("requestUnreadable", "La demande de calcul de TVA est illisible.");
+    throw tableError(kFinanceMessages, "requestUnreadable");
   }
   VatMode mode;
   const auto modeField = request.find("mode");
@@ -82,7 +83,7 @@ std::string vatJson(std::string_view requestText) {
   } else if (modeField != request.end() && *modeField == "retirer") {
     mode = VatMode::remove;
   } else {
-    throw EngineError("modeUnknown", "Choisissez d'ajouter ou de retirer la TVA.");
+    throw tableError(kFinanceMessages, "modeUnknown");
   }
   const double amount = requestNumber(request, "montant");
   const double rate = requestNumber(request, "taux");

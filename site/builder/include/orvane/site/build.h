@@ -3,6 +3,9 @@
 
 #include <filesystem>
 #include <string>
+#include <vector>
+
+#include "orvane/common/messages.h"
 
 namespace orvane::site {
 
@@ -14,6 +17,9 @@ struct BuildOptions {
   std::filesystem::path dist;        // packaged editions (editions.json), if any
   std::string webOrigin;
   std::string accountOrigin;
+  // The engines' message tables, joined to the French tables of the modules
+  // they name (the builder's own list is engineMessageTables()).
+  std::vector<MessageTable> engineMessages = {};
 };
 
 struct BuildReport {
@@ -23,6 +29,10 @@ struct BuildReport {
   size_t written = 0;  // files whose content changed
   size_t sitemapAddresses = 0;
 };
+
+// Every engine's message table: the one list the site build and its
+// dictionaries take the engines' French sentences from.
+std::vector<MessageTable> engineMessageTables();
 
 // Throws CatalogueError or std::runtime_error, with every problem found.
 BuildReport buildSite(const BuildOptions& options);

@@ -3,9 +3,11 @@
 #pragma once
 
 #include <filesystem>
+#include <set>
 #include <string>
 #include <vector>
 
+#include "orvane/common/messages.h"
 #include "orvane/site/catalogue.h"
 #include "orvane/site/pages.h"
 
@@ -26,6 +28,17 @@ struct ModuleLabels {
   std::string module;
   std::string frenchTable;  // JSON object text
 };
+
+// Joins each engine message table to the French table of the module it
+// names (a module without labels of its own gets one). A code the module's
+// own table also holds, or a table naming a module that is not published,
+// fails: std::runtime_error naming both.
+void addEngineMessages(std::vector<ModuleLabels>& labels, const std::set<std::string>& modules,
+                       const std::vector<MessageTable>& tables);
+
+// Every engine message as the build read it, {module: {code: French}}: the
+// French the tests compare the pages' error texts with.
+std::string engineMessagesReport(const std::vector<MessageTable>& tables);
 
 // The six dictionaries /i18n-modules/<locale>, from the modules' French tables
 // and the translations in i18nDirectory (<module>/<locale>.json; fr.json holds

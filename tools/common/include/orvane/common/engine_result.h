@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "orvane/common/engine_error.h"
+#include "orvane/common/messages.h"
 
 // Marks a function of a wasm.cpp layer as exported to JavaScript.
 #ifdef __EMSCRIPTEN__
@@ -34,13 +35,15 @@ struct OrvaneResult {
 };
 
 ORVANE_EXPORT_C void orvane_result_free(OrvaneResult* result);
+// The out-of-memory error record, kept for the loader when it cannot even
+// copy an argument in: it allocates nothing, and freeing it does nothing.
+ORVANE_EXPORT_C OrvaneResult* orvane_out_of_memory();
 }
 
 namespace orvane::engine {
 
-// Messages of the failures that are no engine's own.
-#define ORVANE_OUT_OF_MEMORY_MESSAGE \
-  "Mémoire insuffisante pour ce traitement : essayez avec un fichier plus petit."
+// Messages of the failures that are no engine's own (out-of-memory is in the
+// common message table, messages.h).
 inline constexpr char kOutOfMemoryMessage[] = ORVANE_OUT_OF_MEMORY_MESSAGE;
 inline constexpr char kInternalFailureMessage[] =
     "Le traitement a échoué. Vos données n'ont pas quitté cet appareil.";

@@ -11,16 +11,18 @@
 #include <vector>
 
 #include "orvane/common/deflate.h"
-#include "orvane/common/engine_error.h"
+#include "orvane/common/messages.h"
 
 namespace orvane {
 
-// Failures of the archive functions. Codes: zipTooSmall, notZip,
-// zip64Unsupported, archiveEntryUnreadable, compressionUnsupported,
-// emptyArchive (reading), zipTooLarge (writing).
+// Failures of the archive functions, by code of the common message table
+// (messages.h): zipTooSmall, notZip, zip64Unsupported,
+// archiveEntryUnreadable, compressionUnsupported, emptyArchive (reading),
+// zipTooLarge (writing).
 class ZipError : public EngineError {
  public:
-  using EngineError::EngineError;
+  explicit ZipError(std::string_view code, const nlohmann::json& params = nlohmann::json::object())
+      : EngineError(tableError(kCommonMessages, code, params)) {}
 };
 
 struct ZipInput {

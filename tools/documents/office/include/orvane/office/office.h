@@ -13,15 +13,16 @@
 #include <vector>
 
 #include "orvane/common/deflate.h"
-#include "orvane/common/engine_error.h"
+#include "orvane/office/messages.h"
 
 namespace orvane::office {
 
-// Format errors of the Office readers (codes notWorkbook, noReadableSheet,
-// notDocument); archive errors are the ZipError of tools/common.
+// Format errors of the Office readers, by code of their message table
+// (messages.h: notWorkbook, noReadableSheet, notDocument); archive errors are
+// the ZipError of tools/common.
 class OoxmlError : public EngineError {
  public:
-  using EngineError::EngineError;
+  explicit OoxmlError(std::string_view code) : EngineError(tableError(kOfficeMessages, code)) {}
 };
 
 // ---- Bounds -----------------------------------------------------------------

@@ -23,9 +23,11 @@ struct StructureReport {
   std::vector<std::string> nonRepris;      // catalogue keys not copied
 };
 
-// The report in readable form as JSON (keys turned into French labels), or
-// "null" when nothing was read or listed.
-std::string bilanStructure(const StructureReport& r);
+// The report in readable form as JSON (keys turned into the French labels of
+// kStructureLabels), or "null" when nothing was read or listed. With
+// `withCodes`, "codes" also gives the labels' codes ({ repris, perdus }, in
+// the same order), for pages that show them in their language.
+std::string bilanStructure(const StructureReport& r, bool withCodes = false);
 
 class PdfBuilder;
 

@@ -13,32 +13,19 @@
 #include <variant>
 #include <vector>
 
-#include "orvane/common/engine_error.h"
+#include "orvane/pdf/messages.h"
 
 namespace orvane::pdf {
 
 using Bytes = std::vector<uint8_t>;
 
-// The engine's one error kind; the message is the French sentence shown to
-// the user as it stands.
+// The engine's one error kind: a code of the PDF message table, its French
+// sentence filled from `params` (kPdfMessages, orvane/pdf/messages.h).
 class PdfError : public orvane::EngineError {
  public:
-  PdfError(std::string code, const std::string& message, std::string paramsJson = "{}")
-      : EngineError(std::move(code), message, std::move(paramsJson)) {}
+  explicit PdfError(std::string_view code, const nlohmann::json& params = nlohmann::json::object())
+      : EngineError(tableError(kPdfMessages, code, params)) {}
 };
-
-namespace msg {
-inline constexpr char kNotPdf[] = "Ce fichier n'est pas un PDF.";
-inline constexpr char kEncrypted[] =
-    "Ce PDF est protégé par un mot de passe. Retirez la protection avant de le traiter.";
-inline constexpr char kNoPageTree[] = "PDF illisible ou endommagé : l'arborescence des pages est introuvable.";
-inline constexpr char kNoXref[] = "Table de références introuvable.";
-inline constexpr char kBadXref[] = "Table de références illisible.";
-inline constexpr char kFlate[] = "Flux compressé illisible.";
-}  // namespace msg
-
-PdfError unsupportedFilter(const std::string& codec);  // "Filtre non pris en charge : CODEC."
-PdfError unknownFilter(const std::string& name);       // "Filtre inconnu : NAME."
 
 struct Null {};
 struct Name {
