@@ -1,6 +1,8 @@
 #include <array>
 #include <ostream>
 
+#include <orvane/settings.h>
+
 #include "commands.h"
 
 namespace orvane::cli {
@@ -25,6 +27,9 @@ void printHelp(std::ostream& out) {
   for (const Command& command : kCommands) {
     out << "  " << command.name << ' ' << command.usage << "\n      " << command.summary << '\n';
   }
+  out << "\noptions:\n"
+         "  --help     print this help and exit (COMMAND --help: the usage of one command)\n"
+         "  --version  print the version and exit\n";
   out << "\nErrors go to standard error; the exit status is 0 on success, 1 when the work failed, 2 for a wrong "
          "command line.\nWith SOURCE_DATE_EPOCH set (seconds since 1970-01-01 UTC), the files written take that time, "
          "and two runs on the same inputs write the same bytes.\n";
@@ -32,10 +37,16 @@ void printHelp(std::ostream& out) {
 
 }  // namespace
 
+std::span<const Command> commands() { return kCommands; }
+
 int run(Args args, std::istream& in, std::ostream& out, std::ostream& err) {
   if (args.empty() || args[0] == "--help" || args[0] == "-h" || args[0] == "help") {
     printHelp(args.empty() ? err : out);
     return args.empty() ? kBadUsage : kOk;
+  }
+  if (args[0] == "--version") {
+    out << "orvane-cli " << settings::kVersion << '\n';
+    return kOk;
   }
   for (const Command& command : kCommands) {
     if (args[0] == command.name) {

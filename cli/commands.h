@@ -13,7 +13,10 @@ using Args = std::span<const std::string>;
 
 struct Command {
   const char* name;
-  const char* usage;    // arguments, as shown by --help
+  // Arguments, as shown by --help; the manual page and the shell completion are
+  // made from it too (README.md: words in lower case are literal, `|` separates
+  // the forms, options begin with "-").
+  const char* usage;
   const char* summary;  // one line
   int (*run)(Args args, std::istream& in, std::ostream& out, std::ostream& err);
 };
@@ -25,6 +28,9 @@ inline constexpr int kBadUsage = 2;  // the command line itself is wrong
 
 // Runs the whole command line (without the program name).
 int run(Args args, std::istream& in, std::ostream& out, std::ostream& err);
+
+// Every subcommand, in the order --help lists them.
+std::span<const Command> commands();
 
 // One function per subcommand, defined in <name>_command.cpp.
 int numberCommand(Args args, std::istream& in, std::ostream& out, std::ostream& err);

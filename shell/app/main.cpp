@@ -1,9 +1,5 @@
-// orvane-desktop: the window around the embedded site.
-//
-//   orvane-desktop [FILE…]            the window; files go to the pages as the opened-files event
-//   orvane-desktop --self-test [PAGE…] loads each page, prints one JSON line per page, exit 0 if all passed
-//   orvane-desktop --automation [FILE…] the same window, driven by WebKitWebDriver
-//   --account-origin ORIGIN             the account API (default: the build setting), with any of the above
+// orvane-desktop: the window around the embedded site. Its command line is
+// described by kHelp below (also the source of its manual page).
 #include <pthread.h>
 #include <unistd.h>
 
@@ -24,6 +20,28 @@
 namespace {
 
 using namespace orvane::shell;
+
+// What --help prints; the package's manual page is generated from it.
+constexpr char kHelp[] =
+    "usage: orvane-desktop [OPTION...] [FILE...]\n"
+    "\n"
+    "Orvane: 151 offline tools in one window (PDF, images, office files, invoices, finance, statistics, 3D\n"
+    "printing, sewing patterns, music, text and developer tools), in six languages. Files never leave\n"
+    "this machine.\n"
+    "\n"
+    "The files named on the command line are handed to the pages, which offer them to the tools. When\n"
+    "Orvane is already running for this user, a new launch hands its files to the running window and\n"
+    "exits.\n"
+    "\n"
+    "Options:\n"
+    "  --self-test [PAGE...]    load each page (default: the home page and the VAT calculator), print one\n"
+    "                           JSON line per page and exit with status 0 when every page passed\n"
+    "  --automation             open the window for WebKitWebDriver\n"
+    "  --account-origin ORIGIN  the account service's origin (http or https, a host, an optional port)\n"
+    "  --help                   print this help and exit\n"
+    "  --version                print the version and exit\n"
+    "\n"
+    "Pages keep their data under $XDG_DATA_HOME/orvane and $XDG_CACHE_HOME/orvane.\n";
 
 [[noreturn]] void fatal(const std::string& description, int status = 1) {
   std::fprintf(stderr, "%.*s : %s\n", static_cast<int>(kFatalPrefix.size()), kFatalPrefix.data(), description.c_str());
@@ -78,6 +96,17 @@ std::string currentDirectory() {
 
 int main(int argc, char** argv) {
   std::vector<std::string> arguments(argv, argv + argc);
+  // Answered before anything needs a display or the store.
+  for (size_t i = 1; i < arguments.size(); ++i) {
+    if (arguments[i] == "--help") {
+      std::fputs(kHelp, stdout);
+      return 0;
+    }
+    if (arguments[i] == "--version") {
+      std::printf("%s %s\n", kProgramName.data(), kVersion.data());
+      return 0;
+    }
+  }
   Options options;
   options.arguments = arguments;
   std::string accountOrigin = orvane::settings::kAccountOrigin;

@@ -511,7 +511,7 @@ void onLoadChangedForBenchmark(WebKitWebView* view, WebKitLoadEvent event, gpoin
 void onAutomationStarted(WebKitWebContext*, WebKitAutomationSession* session, gpointer data) {
   WebKitApplicationInfo* info = webkit_application_info_new();
   webkit_application_info_set_name(info, std::string(kProgramName).c_str());
-  webkit_application_info_set_version(info, 1, 0, 1);
+  webkit_application_info_set_version(info, settings::kVersionMajor, settings::kVersionMinor, settings::kVersionPatch);
   webkit_automation_session_set_application_info(session, info);
   webkit_application_info_unref(info);
   g_signal_connect_swapped(session, "create-web-view",

@@ -3,12 +3,14 @@
 
 #include <string_view>
 
+#include <orvane/settings.h>  // generated: kVersion
+
 #include "orvane/shell/config.h"  // generated: kApplicationId
 
 namespace orvane::shell {
 
 inline constexpr std::string_view kProductName = "Orvane";
-inline constexpr std::string_view kVersion = "1.0.1";
+inline constexpr std::string_view kVersion = orvane::settings::kVersion;
 inline constexpr std::string_view kDescription = "Orvane pour ordinateur";
 inline constexpr std::string_view kProgramName = "orvane-desktop";
 
