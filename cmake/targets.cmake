@@ -46,6 +46,10 @@ if(EMSCRIPTEN)
 elseif(ORVANE_FUZZ)
   add_compile_options(-O1 -g -fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=undefined)
   add_link_options(-fsanitize=address,undefined)
+else()
+  # Debug information, which the package strips into its separate debug
+  # symbols (orvane-dbgsym); it does not change the code generated.
+  add_compile_options(-g)
 endif()
 
 # orvane_library(NAME SOURCES … [DEPS …]): a plain static C++ library with its

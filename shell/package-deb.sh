@@ -1,37 +1,37 @@
 #!/usr/bin/env bash
-# package-deb.sh PROGRAM APPLICATION_ID VERSION OUT_DIR
-# Builds the Debian package of the desktop edition (the program, its desktop
-# entry with the MIME types it opens, the icon) into OUT_DIR and records it in
-# OUT_DIR/editions.json, which the site build reads for the download page.
+# package-deb.sh: the desktop edition's Debian packages (orvane and its debug
+# symbols, orvane-dbgsym) from the native build in build/, made by
+# debian/rules in build/dist/; then lintian, which must report no error and no
+# warning; then build/dist/editions.json, which the site build reads for the
+# download page. Prints the package's path. Run from the repository's root
+# after ./orvane build (./orvane package does both).
 set -euo pipefail
-program=$1 id=$2 version=$3 out=$4
-here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
-stage=$(mktemp -d)
-trap 'rm -rf "$stage"' EXIT
+out=build/dist  # debian/rules' dh_builddeb --destdir
 
-install -D -m 0755 "$program" "$stage/usr/bin/orvane-desktop"
-install -D -m 0644 "$here/../site/icons/orvane.svg" "$stage/usr/share/icons/hicolor/scalable/apps/orvane.svg"
-install -d "$stage/usr/share/applications"
-sed -e 's|@PROGRAM@|/usr/bin/orvane-desktop|' "$here/orvane-desktop.desktop.in" >"$stage/usr/share/applications/$id.desktop"
-install -d "$stage/DEBIAN"
-cat >"$stage/DEBIAN/control" <<CONTROL
-Package: orvane
-Version: $version
-Architecture: amd64
-Maintainer: Orvane <contact@orvane.example>
-Depends: libwebkitgtk-6.0-4, libgtk-4-1, libbrotli1
-Section: utils
-Priority: optional
-Installed-Size: $(du -sk "$stage/usr" | cut -f1)
-Description: Offline toolbox: 151 tools that work on your device
- PDF, images, office files, invoices, finance, statistics, building, 3D
- printing, sewing patterns, music, text and developer tools, in six
- languages. Files never leave the machine.
-CONTROL
+# The changelog's version is the programs' own.
+version=$(dpkg-parsechangelog -S Version)
+program_version=$(build/bin/orvane-desktop --version | cut -d' ' -f2)
+if [[ $version != "$program_version" ]]; then
+  echo "package-deb.sh: debian/changelog is at $version but the programs are $program_version (the root CMakeLists.txt)" >&2
+  exit 1
+fi
 
 mkdir -p "$out"
-package="orvane_${version}_amd64.deb"
-dpkg-deb --root-owner-group -Zxz --build "$stage" "$out/$package" >/dev/null
+rm -f "$out"/orvane_*.deb "$out"/orvane-dbgsym_*.deb
+# What dpkg-buildpackage would set: no root needed (Rules-Requires-Root: no),
+# and file times from the changelog so that two builds give the same package.
+export DEB_RULES_REQUIRES_ROOT=no
+SOURCE_DATE_EPOCH=$(dpkg-parsechangelog -S Timestamp)
+export SOURCE_DATE_EPOCH
+debian/rules binary >build/package.log 2>&1 || { cat build/package.log >&2; exit 1; }
+debian/rules clean >>build/package.log 2>&1
+
+arch=$(dpkg --print-architecture)
+package="orvane_${version}_${arch}.deb"
+# --fail-on warning: an error or a warning fails the package; the tags we keep
+# are overridden, each with its reason, in debian/orvane.lintian-overrides.
+lintian --fail-on error,warning --tag-display-limit 0 "$out/$package" "$out/orvane-dbgsym_${version}_${arch}.deb" >&2
+
 bytes=$(stat -c %s "$out/$package")
 printf '[{"platform": "linux-x86_64-deb", "file": "%s", "bytes": %s}]\n' "$package" "$bytes" >"$out/editions.json"
 echo "$out/$package"
