@@ -16,6 +16,13 @@ if [[ $version != "$program_version" ]]; then
   exit 1
 fi
 
+# The software-centre metadata's release is the changelog's entry.
+release_date=$(date -u -d "$(dpkg-parsechangelog -S Date)" +%F)
+if ! grep -q "<release version=\"$version\" date=\"$release_date\"/>" build/shell/*.metainfo.xml; then
+  echo "package-deb.sh: the metainfo's release is not $version of $release_date (ORVANE_RELEASE_DATE in shell/CMakeLists.txt)" >&2
+  exit 1
+fi
+
 mkdir -p "$out"
 rm -f "$out"/orvane_*.deb "$out"/orvane-dbgsym_*.deb
 # What dpkg-buildpackage would set: no root needed (Rules-Requires-Root: no),
