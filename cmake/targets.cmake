@@ -48,7 +48,7 @@ elseif(ORVANE_FUZZ)
   add_link_options(-fsanitize=address,undefined)
 else()
   # Debug information, which the package strips into its separate debug
-  # symbols (orvane-dbgsym); it does not change the code generated.
+  # symbols (orvane-desktop-dbgsym); it does not change the code generated.
   add_compile_options(-g)
 endif()
 

@@ -107,13 +107,13 @@ kill "$xvfb_pid"; xvfb_pid=
 phase "self-test passed"
 
 # --- removal: nothing of the package left, the root's packages as before ---
-files=$(in_root dpkg-query -L orvane)
+files=$(in_root dpkg-query -L orvane-desktop)
 # By default apt also keeps what a package of the clean root recommends or
 # suggests (apt's ca-certificates, util-linux's sensible-utils, pulled in with
 # the dependencies): not the package's doing, so that is switched off to
 # compare the package sets exactly.
 in_root apt-get purge -y -q --autoremove -o APT::AutoRemove::RecommendsImportant=false \
-  -o APT::AutoRemove::SuggestsImportant=false orvane \
+  -o APT::AutoRemove::SuggestsImportant=false orvane-desktop \
   >"$run/purge.log" 2>&1 || { cat "$run/purge.log" >&2; exit 1; }
 left=$(while IFS= read -r path; do
   if [[ -e $root$path && ! -d $root$path ]]; then echo "$path"; fi

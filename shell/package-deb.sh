@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # package-deb.sh: the desktop edition's Debian packages (orvane and its debug
-# symbols, orvane-dbgsym) from the native build in build/, made by
+# symbols, orvane-desktop-dbgsym) from the native build in build/, made by
 # debian/rules in build/dist/; then lintian, which must report no error and no
 # warning; then build/dist/editions.json, which the site build reads for the
 # download page. Prints the package's path. Run from the repository's root
@@ -24,7 +24,7 @@ if ! grep -q "<release version=\"$version\" date=\"$release_date\"/>" build/shel
 fi
 
 mkdir -p "$out"
-rm -f "$out"/orvane_*.deb "$out"/orvane-dbgsym_*.deb
+rm -f "$out"/orvane-desktop_*.deb "$out"/orvane-desktop-dbgsym_*.deb
 # What dpkg-buildpackage would set: no root needed (Rules-Requires-Root: no),
 # and file times from the changelog so that two builds give the same package.
 export DEB_RULES_REQUIRES_ROOT=no
@@ -34,10 +34,10 @@ debian/rules binary >build/package.log 2>&1 || { cat build/package.log >&2; exit
 debian/rules clean >>build/package.log 2>&1
 
 arch=$(dpkg --print-architecture)
-package="orvane_${version}_${arch}.deb"
-# --fail-on warning: an error or a warning fails the package; the tags we keep
-# are overridden, each with its reason, in debian/orvane.lintian-overrides.
-lintian --fail-on error,warning --tag-display-limit 0 "$out/$package" "$out/orvane-dbgsym_${version}_${arch}.deb" >&2
+package="orvane-desktop_${version}_${arch}.deb"
+# --fail-on error,warning: an error or a warning fails the package; the info
+# tags it still shows are listed, with their reasons, in shell/README.md.
+lintian --fail-on error,warning --tag-display-limit 0 "$out/$package" "$out/orvane-desktop-dbgsym_${version}_${arch}.deb" >&2
 
 bytes=$(stat -c %s "$out/$package")
 printf '[{"platform": "linux-x86_64-deb", "file": "%s", "bytes": %s}]\n' "$package" "$bytes" >"$out/editions.json"
