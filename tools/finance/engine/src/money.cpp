@@ -1,13 +1,13 @@
 #include "orvane/finance/money.h"
 
-#include <limits>
-
-#include "orvane/common/js_number.h"
-
 namespace orvane::finance {
 
-double cents(double value) {
-  return jsRound((value + std::numeric_limits<double>::epsilon()) * 100) / 100;
+double settle(std::vector<double>& rounded, double exactTotal) {
+  double sum = 0;
+  for (double value : rounded) sum += value;
+  const double gap = cents(exactTotal - sum);
+  if (!rounded.empty() && gap != 0) rounded.back() = cents(rounded.back() + gap);
+  return gap;
 }
 
 }  // namespace orvane::finance

@@ -2,21 +2,23 @@
 
 #include <gtest/gtest.h>
 
-#include <cmath>
-
 namespace orvane::finance {
 namespace {
 
-TEST(Cents, RoundsHalfTowardPositiveInfinityAfterTheEpsilon) {
-  // Expected values are what Math.round((v + Number.EPSILON) * 100) / 100 gives in node.
-  const struct {
-    double value, expected;
-  } cases[] = {{1.005, 1.01},  {2.675, 2.68},   {0.125, 0.13},   {0.015, 0.02},
-               {-1.005, -1},   {-2.675, -2.67}, {123456789.125, 123456789.13}, {19.994999, 19.99}};
-  for (const auto& c : cases) EXPECT_EQ(cents(c.value), c.expected) << c.value;
-  // −0.005 rounds to zero (a negative zero, written "0").
-  EXPECT_EQ(cents(-0.005), 0);
-  EXPECT_TRUE(std::signbit(cents(-0.005)));
+TEST(Settle, PutsTheRoundingGapOnTheLastValue) {
+  std::vector<double> thirds{33.33, 33.33, 33.33};
+  EXPECT_EQ(settle(thirds, 100), 0.01);
+  EXPECT_EQ(thirds, (std::vector<double>{33.33, 33.33, 33.34}));
+  std::vector<double> exact{10.5, 20.25};
+  EXPECT_EQ(settle(exact, 30.75), 0);
+  EXPECT_EQ(exact, (std::vector<double>{10.5, 20.25}));
+  std::vector<double> over{0.34, 0.34, 0.34};
+  EXPECT_EQ(settle(over, 1), -0.02);
+  EXPECT_EQ(over.back(), 0.32);
+  // An empty list returns the gap and changes nothing.
+  std::vector<double> empty;
+  EXPECT_EQ(settle(empty, 12.5), 12.5);
+  EXPECT_TRUE(empty.empty());
 }
 
 }  // namespace
