@@ -67,24 +67,24 @@ export function formats(tag) {
   const cache = new Map();
   const numberFormat = (decimals) => {
     const key = "n" + decimals;
-    if (!cache.has(key)) cache.set(key, new Intl.NumberFormat(tag, { minimumFractionDigits: decimals, maximumFractionDigits: decimals, numberingSystem: "latn" }));
+    if (!cache.has(key)) cache.set(key, new Intl.NumberFormat(tag, { minimumFractionDigits: decimals, maximumFractionDigits: decimals, signDisplay: "negative", numberingSystem: "latn" }));
     return cache.get(key);
   };
-  // + 0 turns −0 into 0, so that a rounded zero never reads "-0,00".
-  const nf = (value, decimals = 2) => numberFormat(decimals).format(typeof value === "number" && Number.isFinite(value) ? value + 0 : 0);
+  // signDisplay "negative": a value that rounds to zero never reads "-0,00".
+  const nf = (value, decimals = 2) => numberFormat(decimals).format(typeof value === "number" && Number.isFinite(value) ? value : 0);
   const ni = (value) => nf(typeof value === "number" && Number.isFinite(value) ? Math.round(value) : 0, 0);
   const money = (value, currency = "EUR", decimals = 2) => {
     if (typeof value !== "number" || !Number.isFinite(value)) return "—";
     const key = `m${currency}${decimals}`;
     if (!cache.has(key)) {
       try {
-        cache.set(key, new Intl.NumberFormat(tag, { style: "currency", currency, minimumFractionDigits: decimals, maximumFractionDigits: decimals, numberingSystem: "latn" }));
+        cache.set(key, new Intl.NumberFormat(tag, { style: "currency", currency, minimumFractionDigits: decimals, maximumFractionDigits: decimals, signDisplay: "negative", numberingSystem: "latn" }));
       } catch {
         cache.set(key, null);
       }
     }
     const format = cache.get(key);
-    return format ? format.format(value + 0) : nf(value, decimals) + " " + currency;
+    return format ? format.format(value) : nf(value, decimals) + " " + currency;
   };
   const pct = (value, decimals = 2) => nf(value, decimals) + " %";
   return { nf, ni, money, pct };
@@ -223,7 +223,8 @@ function engineTable(description, { mention } = {}) {
 
 /** The CSV text of a description (semicolons, CR LF, byte-order mark, formula guard). */
 export function toCsv(engine, description) {
-  return engine.callText("orvane_finance_table_csv", engineTable(description));
+  // The byte-order mark is part of the text (TextDecoder would drop it by default).
+  return new TextDecoder("utf-8", { ignoreBOM: true }).decode(engine.callBytes("orvane_finance_table_csv", engineTable(description)));
 }
 
 /**
