@@ -21,10 +21,10 @@ namespace {
 
 void checkLoan(double capital, double ratePercent, int periods, double insurancePercent) {
   if (!(capital > 0 && capital <= kLoanMaxCapital)) throw tableError(kLoanMessages, "loanCapitalOutOfRange");
-  if (!(ratePercent >= 0 && ratePercent <= kLoanMaxRate)) throw tableError(kLoanMessages, "loanRateOutOfRange", {{"max", kLoanMaxRate}});
+  if (!(ratePercent >= 0 && ratePercent <= kLoanMaxRate)) throw tableError(kLoanMessages, "loanRateOutOfRange", {{"max", static_cast<int>(kLoanMaxRate)}});
   if (periods < 1 || periods > kLoanMaxPeriods) throw tableError(kLoanMessages, "loanPeriodsOutOfRange", {{"max", kLoanMaxPeriods}});
   if (!(insurancePercent >= 0 && insurancePercent <= kLoanMaxInsurance))
-    throw tableError(kLoanMessages, "loanInsuranceOutOfRange", {{"max", kLoanMaxInsurance}});
+    throw tableError(kLoanMessages, "loanInsuranceOutOfRange", {{"max", static_cast<int>(kLoanMaxInsurance)}});
 }
 
 }  // namespace
