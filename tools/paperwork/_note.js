@@ -48,8 +48,9 @@ function randomId() {
   return [...crypto.getRandomValues(new Uint8Array(16))].map((byte) => byte.toString(16).padStart(2, "0")).join("");
 }
 
-// The engine's request: a JSON header, then the texts in the engine's order.
-function requestFrame(record, { locale, date, now, id }) {
+// The engine's request (orvane_paperwork_note): a JSON header, then the texts in
+// the engine's order. `date` is the local day, YYYY-MM-DD; `now` in seconds.
+export function noteRequest(record, { locale, date, now, id }) {
   const number = (value) => (typeof value === "number" ? value : null);
   const optional = (value) => value !== undefined && value !== null && value !== "";
   const header = {
@@ -90,7 +91,7 @@ const paperworkEngine = () => (enginePromise ??= loadEngine("paperwork", NoteErr
  */
 export async function composerNote(record, { locale = record.locale ?? LOCALE, today = new Date(), now = Date.now(), id = randomId(), engine } = {}) {
   const paperwork = engine ?? (await paperworkEngine());
-  const reader = paperwork.callFrame("orvane_paperwork_note", requestFrame(record, { locale, date: localDay(today), now: Math.floor(now / 1000), id }));
+  const reader = paperwork.callFrame("orvane_paperwork_note", noteRequest(record, { locale, date: localDay(today), now: Math.floor(now / 1000), id }));
   const header = JSON.parse(reader.text());
   return { ...header, bytes: reader.rest() };
 }
