@@ -124,12 +124,17 @@ export function addMonths(date, n) {
 /** Calendar days from a to b (positive when b is later). */
 export const daysBetween = (a, b) => Math.round((b - a) / 86400000);
 
-export const dateShort = (date, tag = TAG) => new Intl.DateTimeFormat(tag, { dateStyle: "short", numberingSystem: "latn" }).format(date);
-export const dateLong = (date, tag = TAG) => new Intl.DateTimeFormat(tag, { dateStyle: "long", numberingSystem: "latn" }).format(date);
-export const monthLabel = (year, month, offset = 0, tag = TAG) =>
-  new Intl.DateTimeFormat(tag, { month: "long", year: "numeric", numberingSystem: "latn" }).format(new Date(year, month + offset, 1, 12));
-export const monthShort = (year, month, offset = 0, tag = TAG) =>
-  new Intl.DateTimeFormat(tag, { month: "short", year: "2-digit", numberingSystem: "latn" }).format(new Date(year, month + offset, 1, 12));
+// Date formats, made once per tag and style (a schedule formats a date per row).
+const dateFormats = new Map();
+function dateFormat(tag, options) {
+  const key = tag + JSON.stringify(options);
+  if (!dateFormats.has(key)) dateFormats.set(key, new Intl.DateTimeFormat(tag, { ...options, numberingSystem: "latn" }));
+  return dateFormats.get(key);
+}
+export const dateShort = (date, tag = TAG) => dateFormat(tag, { dateStyle: "short" }).format(date);
+export const dateLong = (date, tag = TAG) => dateFormat(tag, { dateStyle: "long" }).format(date);
+export const monthLabel = (year, month, offset = 0, tag = TAG) => dateFormat(tag, { month: "long", year: "numeric" }).format(new Date(year, month + offset, 1, 12));
+export const monthShort = (year, month, offset = 0, tag = TAG) => dateFormat(tag, { month: "short", year: "2-digit" }).format(new Date(year, month + offset, 1, 12));
 
 // ---- fields -------------------------------------------------------------------
 
@@ -158,11 +163,29 @@ export function checkIn(label, checked = false, name) {
 
 // ---- screen output --------------------------------------------------------------
 
-// The table's look through the style object (the pages' policy refuses style
-// elements without the page's nonce), on the theme's variables.
-const CELL = { padding: "6px 10px", borderBottom: "1px solid var(--line)", whiteSpace: "nowrap" };
-const numericCell = { textAlign: "end", fontVariantNumeric: "tabular-nums" };
-const highlighted = { fontWeight: "700", color: "var(--accent)" };
+// The table's look: one constructed style sheet adopted by the document
+// (a style element would need the page's nonce), on the theme's variables,
+// so that the cells of a 1,200-row table rebuilt on every keystroke share
+// their styles instead of carrying one inline style each.
+const TABLE_CSS = `
+.fin-table { overflow: auto; max-height: 70vh; margin: 12px 0; border: 1px solid var(--line); border-radius: var(--radius-s); }
+.fin-table table { border-collapse: collapse; width: 100%; font-size: .92rem; }
+.fin-table caption { text-align: start; padding: 8px 10px; font-weight: 600; }
+.fin-table th, .fin-table td { padding: 6px 10px; border-bottom: 1px solid var(--line); white-space: nowrap; text-align: start; }
+.fin-table th { position: sticky; top: 0; background: var(--surface); font-weight: 700; }
+.fin-table tbody tr:nth-child(even), .fin-table tfoot tr { background: var(--surface-2); }
+.fin-table tfoot td { font-weight: 700; }
+.fin-table .fin-n { text-align: end; font-variant-numeric: tabular-nums; }
+.fin-table .fin-hi { font-weight: 700; color: var(--accent); }`;
+
+function adoptTableStyles() {
+  if (typeof document === "undefined" || typeof CSSStyleSheet === "undefined" || !("adoptedStyleSheets" in document)) return;
+  if (document.adoptedStyleSheets.some((sheet) => sheet.orvaneFinance)) return;
+  const sheet = new CSSStyleSheet();
+  sheet.replaceSync(TABLE_CSS);
+  sheet.orvaneFinance = true;
+  document.adoptedStyleSheets = [...document.adoptedStyleSheets, sheet];
+}
 
 /**
  * An accessible table in its own horizontally scrolling frame. Columns:
@@ -170,15 +193,27 @@ const highlighted = { fontWeight: "700", color: "var(--accent)" };
  * are written as text; a missing cell is empty.
  */
 export function table(columns, rows, foot, caption) {
-  const styleOf = (column, extra) => ({ ...CELL, ...(column.align === "n" ? numericCell : null), ...(column.hi ? highlighted : null), ...extra });
-  const cells = (tag, values, extra) => columns.map((column, index) => el(tag, { style: styleOf(column, extra), scope: tag === "th" ? "col" : null }, values[index] ?? ""));
-  const body = rows.map((values, index) => el("tr", { style: index % 2 ? { background: "var(--surface-2)" } : null }, cells("td", values)));
-  return el("div", { class: "fin-table", style: { overflowX: "auto", maxHeight: "70vh", overflowY: "auto", margin: "12px 0", border: "1px solid var(--line)", borderRadius: "var(--radius-s)" } }, [
-    el("table", { style: { borderCollapse: "collapse", width: "100%", fontSize: ".92rem" } }, [
-      caption ? el("caption", { style: { textAlign: "start", padding: "8px 10px", fontWeight: "600" } }, caption) : null,
-      el("thead", null, el("tr", null, cells("th", columns.map((column) => column.label), { position: "sticky", top: "0", background: "var(--surface)", fontWeight: "700" }))),
-      el("tbody", null, body),
-      foot ? el("tfoot", null, el("tr", { style: { background: "var(--surface-2)", fontWeight: "700" } }, cells("td", foot))) : null,
+  adoptTableStyles();
+  const classes = columns.map((column) => [column.align === "n" ? "fin-n" : "", column.hi ? "fin-hi" : ""].join(" ").trim());
+  const line = (tag, values) => {
+    const tr = document.createElement("tr");
+    columns.forEach((_, index) => {
+      const cell = document.createElement(tag);
+      if (classes[index]) cell.className = classes[index];
+      if (tag === "th") cell.scope = "col";
+      cell.textContent = String(values[index] ?? "");
+      tr.append(cell);
+    });
+    return tr;
+  };
+  const body = document.createElement("tbody");
+  for (const values of rows) body.append(line("td", values));
+  return el("div", { class: "fin-table" }, [
+    el("table", null, [
+      caption ? el("caption", null, caption) : null,
+      el("thead", null, line("th", columns.map((column) => column.label))),
+      body,
+      foot ? el("tfoot", null, line("td", foot)) : null,
     ]),
   ]);
 }

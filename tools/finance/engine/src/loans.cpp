@@ -103,8 +103,14 @@ std::vector<YearGroup> groupByYear(const std::vector<ScheduleRow>& rows, int per
 }
 
 double npvFlows(const std::vector<double>& flows, double rate) {
-  double sum = 0;
-  for (size_t k = 0; k < flows.size(); ++k) sum += flows[k] / std::pow(1 + rate, static_cast<double>(k));
+  // The discount factor 1 ÷ (1 + rate)^k kept as a running product: one
+  // division a flow instead of a power (the solver calls this hundreds of times).
+  const double step = 1 / (1 + rate);
+  double factor = 1, sum = 0;
+  for (double flow : flows) {
+    sum += flow * factor;
+    factor *= step;
+  }
   return sum;
 }
 
@@ -112,11 +118,13 @@ namespace {
 
 std::optional<RateSolution> newton(const std::vector<double>& flows, double r) {
   for (int iteration = 1; iteration <= 80; ++iteration) {
-    const double value = npvFlows(flows, r);
-    double derivative = 0;
-    for (size_t k = 1; k < flows.size(); ++k) {
-      const double kk = static_cast<double>(k);
-      derivative += -kk * flows[k] / std::pow(1 + r, kk + 1);
+    // The value and its derivative Σ −k F_k ÷ (1 + r)^(k + 1) in one pass.
+    const double step = 1 / (1 + r);
+    double factor = 1, value = 0, derivative = 0;
+    for (size_t k = 0; k < flows.size(); ++k) {
+      value += flows[k] * factor;
+      factor *= step;
+      derivative -= static_cast<double>(k) * flows[k] * factor;
     }
     if (!std::isfinite(value) || !std::isfinite(derivative) || derivative == 0) return std::nullopt;
     const double next = r - value / derivative;
@@ -211,6 +219,10 @@ class JsonWriter {
   JsonWriter& close(char bracket = '}') { text_ += bracket; first_ = false; return *this; }
   JsonWriter& key(std::string_view name) { separate(); text_ += '"'; text_ += name; text_ += "\":"; first_ = true; return *this; }
   JsonWriter& number(double value) { separate(); text_ += numberToString(value); return *this; }
+  // An amount to the cent (the schedule's figures): the same text, written faster.
+  JsonWriter& amount(double value) { separate(); text_ += amountToString(value); return *this; }
+  // A value already written as JSON.
+  JsonWriter& raw(std::string_view json) { separate(); text_ += json; return *this; }
   JsonWriter& boolean(bool value) { separate(); text_ += value ? "true" : "false"; return *this; }
   JsonWriter& text(std::string_view ascii) { separate(); text_ += '"'; text_ += ascii; text_ += '"'; return *this; }
   JsonWriter& field(std::string_view name, double value) { return key(name).number(value); }
@@ -255,19 +267,19 @@ int countField(const nlohmann::json& request, const char* name, std::optional<do
 void writeSchedule(JsonWriter& out, const Schedule& s, int perYear) {
   out.key("rows").open('[');
   for (const ScheduleRow& r : s.rows) {
-    out.open('[').number(r.k).number(r.interest).number(r.principal).number(r.insurance).number(r.due).number(r.total).number(r.rest).close(']');
+    out.open('[').number(r.k).amount(r.interest).amount(r.principal).amount(r.insurance).amount(r.due).amount(r.total).amount(r.rest).close(']');
   }
   out.close(']');
   const ScheduleTotals& t = s.totals;
-  out.key("totals").open().field("interest", t.interest).field("principal", t.principal).field("insurance", t.insurance)
-      .field("due", t.due).field("total", t.total).close();
+  out.key("totals").open().key("interest").amount(t.interest).key("principal").amount(t.principal).key("insurance").amount(t.insurance)
+      .key("due").amount(t.due).key("total").amount(t.total).close();
   out.field("nominal", s.nominal).field("theoretical", s.theoretical).field("rate", s.rate).field("deferred", s.deferred);
   out.key("checks").open().key("closesAtZero").boolean(s.checks.closesAtZero).key("principalMatches").boolean(s.checks.principalMatches)
       .key("interestMatches").boolean(s.checks.interestMatches).field("lastGap", s.checks.lastGap).key("passed").boolean(s.passed()).close();
   out.key("years").open('[');
   for (const YearGroup& g : groupByYear(s.rows, perYear)) {
-    out.open().field("year", g.year).field("count", g.count).field("interest", g.interest).field("principal", g.principal)
-        .field("insurance", g.insurance).field("due", g.due).field("total", g.total).field("rest", g.rest).close();
+    out.open().field("year", g.year).field("count", g.count).key("interest").amount(g.interest).key("principal").amount(g.principal)
+        .key("insurance").amount(g.insurance).key("due").amount(g.due).key("total").amount(g.total).key("rest").amount(g.rest).close();
   }
   out.close(']');
 }
@@ -361,7 +373,12 @@ std::string aprJson(std::string_view request) {
   out.open().field("i", e.i).field("payment", e.payment).field("perPeriodPayment", e.perPeriodPayment).field("totalPaid", e.totalPaid)
       .field("totalCost", e.totalCost);
   out.key("flows").open('[');
-  for (double flow : e.flows) out.number(flow);
+  // The flows between the first and the last are all the same payment: written once, repeated.
+  const std::string repeated = e.flows.size() > 2 ? numberToString(e.flows[1]) : "";
+  for (size_t k = 0; k < e.flows.size(); ++k) {
+    if (k > 0 && k + 1 < e.flows.size() && e.flows[k] == e.flows[1]) out.raw(repeated);
+    else out.number(e.flows[k]);
+  }
   out.close(']');
   out.key("sol");
   if (e.sol) {

@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+
+#include "orvane/common/js_number.h"
+
 namespace orvane::finance {
 namespace {
 
@@ -19,6 +23,19 @@ TEST(Settle, PutsTheRoundingGapOnTheLastValue) {
   std::vector<double> empty;
   EXPECT_EQ(settle(empty, 12.5), 12.5);
   EXPECT_TRUE(empty.empty());
+}
+
+TEST(AmountToString, WritesWhatNumberToStringWrites) {
+  // Amounts to the cent over the whole range of loans, with their edges, and values that are not cents.
+  std::vector<double> values{0, -0.0, 0.01, -0.01, 0.1, 0.3, 1.005, 609.2, 1109.2, -1.57, 199390.8, 66206.43, 999999999999.99,
+                             9999999999999.99, 1e13, 1.5e-7, 1.0 / 3, 123.456, 1e21};
+  uint64_t seed = 42;
+  for (int i = 0; i < 200000; ++i) {
+    seed = seed * 6364136223846793005ULL + 1442695040888963407ULL;
+    const int64_t k = static_cast<int64_t>(seed >> 20) % 100000000000000LL - 50000000000000LL;
+    values.push_back(cents(static_cast<double>(k) / 100));
+  }
+  for (double value : values) ASSERT_EQ(amountToString(value), numberToString(value)) << value;
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 // the page's work: the engine receives numbers.
 #pragma once
 
+#include <string>
 #include <vector>
 
 #include "orvane/common/money.h"
@@ -16,5 +17,11 @@ using orvane::cents;
 // rounded again) and is returned, so that the tool shows the adjustment.
 // An empty list is left as it is and still returns the gap.
 double settle(std::vector<double>& rounded, double exactTotal);
+
+// An amount as JavaScript's String(x) writes it, quickly for the amounts of
+// a schedule: a value that is a whole number of cents below 10^13 in size is
+// written from its cents (at most 15 digits: the decimal is the shortest that
+// reads back, as String(x) gives); any other value by numberToString.
+std::string amountToString(double value);
 
 }  // namespace orvane::finance
