@@ -99,3 +99,32 @@ test("the copy is tab-separated with the totals", () => {
   const lines = toTsv({ columns: [{ label: "A" }, { label: "B" }], rows: [["1", "2"]], foot: ["T", "3"] }).split("\n");
   assert.deepEqual(lines, ["A\tB", "1\t2", "T\t3"]);
 });
+
+test("the schedule's and the effective rate's note records compose into notes", async () => {
+  const { composerNote } = await import("/tools/_note?v=1");
+  const { FR: APR_FR, noteRecord: aprNote } = await import("/tools/apr-calc?v=1");
+  const { noteRecord } = await import("/tools/loan-schedule?v=1");
+  const request = { capital: 200000, taux: 3, periodes: 240, parAn: 12, mode: "annuite", differe: 0, assurance: 0.3, baseAssurance: "restant" };
+  const schedule = engine.callJson("orvane_finance_schedule", request);
+  const typed = new Proxy({}, { get: (_, name) => name === "capital" });
+  const record = noteRecord(schedule, request, { T, format: fr, currency: "EUR", start: parseISO("2027-01-15"), typed, texts: { annees: "20" }, tag: "fr-FR" });
+  assert.deepEqual(record.hypotheses.map((h) => h.saisie), [true, false, false, false, false, false, false, false, false]);
+  assert.equal(record.resultat.valeur, nb("1 109,20") + "\u00a0€");
+  const steps = record.etapes.map((step) => step.libelle);
+  assert.deepEqual(steps.slice(0, 3), ["Taux périodique", "Paiement constant", "Première échéance"]);
+  assert.ok(steps.includes("Écart de la dernière échéance") && steps.includes("Assurance emprunteur"), steps.join(" | "));
+  const options = { locale: "fr", today: new Date(2027, 0, 2), now: Date.UTC(2027, 0, 2), id: "00112233445566778899aabbccddeeff" };
+  const note = await composerNote(record, options);
+  assert.equal(note.fileName, "note-de-calcul-tableau-d-amortissement-d-un-pret-20270102.pdf");
+  assert.deepEqual(note.unprintable, []);
+
+  const context = { T: (key) => APR_FR[key], format: fr, currency: "EUR", typed };
+  const solved = engine.callJson("orvane_finance_apr", { capital: 10000, taux: 10, periodes: 12 });
+  const aprRecord = aprNote(solved, { capital: 10000, taux: 10, periodes: 12, parAn: 12, residuel: 0, fraisInitiaux: 0, fraisPeriodiques: 0 }, context);
+  assert.equal(aprRecord.etapes.length, 10);
+  assert.equal(aprRecord.resultat.valeur, "10,471");
+  assert.match((await composerNote(aprRecord, options)).fileName, /^note-de-calcul-calcul-du-taeg-20270102\.pdf$/);
+  // Without a solution there is no record: no note may carry a rate that was not found.
+  const none = engine.callJson("orvane_finance_apr", { capital: 10000, taux: 10, periodes: 12, fraisInitiaux: 10000 });
+  assert.equal(aprNote(none, { capital: 10000, taux: 10, periodes: 12, parAn: 12, residuel: 0, fraisInitiaux: 10000, fraisPeriodiques: 0 }, context), null);
+});
