@@ -18,6 +18,14 @@ constexpr std::array kCommands = {
     Command{"pdf", "info FILE | merge -o OUT IN... | pages IN RANGES -o OUT | split IN OUTDIR | text IN | images IN OUTDIR", "reads, merges, selects, splits PDF files and extracts their text and images", pdfCommand},
     Command{"office", "xlsx-to-csv IN [--sheet S] [--sep SEP] | csv-to-xlsx IN OUT | txt-to-docx IN OUT | docx-text IN | pptx-text IN", "converts workbooks to and from CSV, text to a document, prints the text of a document or presentation", officeCommand},
     Command{"vat", "add|remove AMOUNT RATE", "adds VAT to an amount excluding tax or removes it from an amount including tax", vatCommand},
+    Command{"finance",
+            "schedule --capital C --rate R --periods N [--per-year 12|4|2|1] [--mode annuite|capital|infine] [--deferred N] "
+            "[--insurance R --insurance-base initial|restant] [--format json|csv] | payment (the options of schedule) | "
+            "capacity --income M [--charges M] --ratio R --rate R --years Y [--insurance R] [--deposit D] | "
+            "apr --capital C --rate R --periods N [--per-year P] [--upfront F] [--per-period F] [--balloon B]",
+            "loan schedules closed to the cent, the monthly payment, the borrowing capacity and the effective annual rate "
+            "(rates in percent a year; JSON with every row, the totals and the checks)",
+            financeCommand},
 };
 
 void printHelp(std::ostream& out) {

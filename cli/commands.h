@@ -41,5 +41,6 @@ int csvCommand(Args args, std::istream& in, std::ostream& out, std::ostream& err
 int pdfCommand(Args args, std::istream& in, std::ostream& out, std::ostream& err);
 int officeCommand(Args args, std::istream& in, std::ostream& out, std::ostream& err);
 int vatCommand(Args args, std::istream& in, std::ostream& out, std::ostream& err);
+int financeCommand(Args args, std::istream& in, std::ostream& out, std::ostream& err);
 
 }  // namespace orvane::cli

@@ -1,6 +1,8 @@
 // The finance engine's exports (/engines/finance.mjs): coarse calls, JSON in
 // and out; errors are EngineError records with their French sentence.
 #include "orvane/common/wasm_boundary.h"
+#include "orvane/finance/loans.h"
+#include "orvane/finance/table_export.h"
 #include "orvane/finance/vat.h"
 
 using orvane::engine::guarded;
@@ -9,4 +11,31 @@ using orvane::engine::view;
 // VAT added to or removed from an amount (see orvane/finance/vat.h).
 ORVANE_EXPORT OrvaneResult* orvane_finance_vat(const uint8_t* request, uint32_t length) {
   return guarded([&] { return orvane::finance::vatJson(view(request, length)); });
+}
+
+// The loan engine's calls (see orvane/finance/loans.h).
+ORVANE_EXPORT OrvaneResult* orvane_finance_schedule(const uint8_t* request, uint32_t length) {
+  return guarded([&] { return orvane::finance::scheduleJson(view(request, length)); });
+}
+
+ORVANE_EXPORT OrvaneResult* orvane_finance_payment(const uint8_t* request, uint32_t length) {
+  return guarded([&] { return orvane::finance::paymentJson(view(request, length)); });
+}
+
+ORVANE_EXPORT OrvaneResult* orvane_finance_capacity(const uint8_t* request, uint32_t length) {
+  return guarded([&] { return orvane::finance::capacityJson(view(request, length)); });
+}
+
+ORVANE_EXPORT OrvaneResult* orvane_finance_apr(const uint8_t* request, uint32_t length) {
+  return guarded([&] { return orvane::finance::aprJson(view(request, length)); });
+}
+
+// A table's exports (see orvane/finance/table_export.h): the CSV text, and a
+// frame of a JSON header (the characters the PDF cannot print) and the PDF.
+ORVANE_EXPORT OrvaneResult* orvane_finance_table_csv(const uint8_t* request, uint32_t length) {
+  return guarded([&] { return orvane::finance::tableCsvJson(view(request, length)); });
+}
+
+ORVANE_EXPORT OrvaneResult* orvane_finance_table_pdf(const uint8_t* request, uint32_t length) {
+  return guarded([&] { return orvane::finance::tablePdfFrame(view(request, length)); });
 }

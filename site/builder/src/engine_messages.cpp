@@ -3,11 +3,13 @@
 #include "orvane/common/messages.h"
 #include "orvane/finance/messages.h"
 #include "orvane/office/messages.h"
+#include "orvane/paperwork/messages.h"
 #include "orvane/pdf/messages.h"
 #include "orvane/site/build.h"
 
 namespace orvane::site {
 
-std::vector<MessageTable> engineMessageTables() { return {kCommonMessages, office::kOfficeMessages, pdf::kPdfMessages, pdf::kStructureLabels, finance::kFinanceMessages}; }
+std::vector<MessageTable> engineMessageTables() { return {kCommonMessages, office::kOfficeMessages, pdf::kPdfMessages, pdf::kStructureLabels, finance::kFinanceMessages, finance::kLoanMessages,
+                                                  paperwork::kPaperworkMessages}; }
 
 }  // namespace orvane::site

@@ -6,7 +6,7 @@
 #include "orvane/common/messages.h"
 #include "orvane/common/js_number.h"
 #include "orvane/finance/messages.h"
-#include "orvane/finance/money.h"
+#include "orvane/common/money.h"
 
 namespace orvane::finance {
 namespace {

@@ -1,5 +1,7 @@
-// The finance engine's messages: each code with its French sentence. Pages
-// translate them through the dictionary section of the vat-calc module.
+// The finance engine's messages: each code with its French sentence, in two
+// tables by the module that translates them: the VAT page's (vat-calc) and
+// the loan engine's, shared by the loan tools through the finance base
+// module (_finance).
 #pragma once
 
 #include "orvane/common/messages.h"
@@ -14,5 +16,17 @@ inline constexpr Message kFinanceMessageList[] = {
 };
 
 inline constexpr MessageTable kFinanceMessages{"vat-calc", kFinanceMessageList};
+
+inline constexpr Message kLoanMessageList[] = {
+    {"loanRequestUnreadable", "La demande de calcul de prêt est illisible."},
+    {"loanCapitalOutOfRange", "Saisissez un capital supérieur à 0 et inférieur à mille milliards."},
+    {"loanRateOutOfRange", "Saisissez un taux annuel compris entre 0 et {max} %."},
+    {"loanPeriodsOutOfRange", "La durée doit compter de 1 à {max} échéances."},
+    {"loanInsuranceOutOfRange", "Saisissez un taux d'assurance compris entre 0 et {max} % par an."},
+    {"loanFeesOutOfRange", "Saisissez des frais et une valeur résiduelle compris entre 0 et mille milliards."},
+    {"tableTooLarge", "Le tableau dépasse {max} lignes : réduisez la durée ou regroupez par année."},
+};
+
+inline constexpr MessageTable kLoanMessages{"_finance", kLoanMessageList};
 
 }  // namespace orvane::finance
