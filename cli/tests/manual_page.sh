@@ -3,12 +3,15 @@
 # subcommand of orvane-cli --help with its arguments.
 set -euo pipefail
 page=$1 cli=$2
-shown=$(MANWIDTH=250 man -l "$page" 2>/dev/null)
+# man wraps a long usage line (hyphenation off): compare with every run of white
+# space as one space.
+shown=$(MANWIDTH=250 MANROFFOPT=-rHY=0 man -l "$page" 2>/dev/null | tr -s ' \n' '  ')
 status=0
 while IFS= read -r line; do
   # "  NAME USAGE" lines of --help; man indents them further.
-  if ! grep -qF -- "${line#  }" <<<"$shown"; then
-    echo "FAIL: the manual page lacks '${line#  }'"
+  usage=$(tr -s ' ' <<<"${line#  }")
+  if ! grep -qF -- "$usage" <<<"$shown"; then
+    echo "FAIL: the manual page lacks '$usage'"
     status=1
   fi
 done < <("$cli" --help | grep -E '^  [a-z][a-z0-9-]*( |$)')
