@@ -17,26 +17,35 @@ int base64Value(char c, bool urlAlphabet) {
   return -1;
 }
 
-// Decodes groups of four symbols; `padded`: the last group must be padded to four.
-std::optional<std::string> decodeSymbols(std::string_view symbols, bool urlAlphabet, bool padded) {
-  size_t length = symbols.size();
-  size_t padding = 0;
-  while (padding < 2 && length > 0 && symbols[length - 1] == '=') --length, ++padding;
-  if (padded ? (symbols.size() % 4 != 0) : (padding != 0 && symbols.size() % 4 != 0)) return std::nullopt;
-  if (length % 4 == 1) return std::nullopt;
-  std::string out;
-  out.reserve(length / 4 * 3 + 2);
+int decodeGroup(std::string_view group, bool urlAlphabet, std::string& out) {
   uint32_t buffer = 0;
   int bits = 0;
-  for (size_t i = 0; i < length; ++i) {
-    int value = base64Value(symbols[i], urlAlphabet);
-    if (value < 0) return std::nullopt;
+  for (char c : group) {
+    int value = base64Value(c, urlAlphabet);
+    if (value < 0) return -1;
     buffer = buffer << 6 | static_cast<uint32_t>(value);
     bits += 6;
     if (bits >= 8) {
       bits -= 8;
       out += static_cast<char>((buffer >> bits) & 0xFF);
     }
+  }
+  return 0;
+}
+
+// Groups of four symbols, each possibly ended by one or two "=" (padded
+// groups may follow one another, as coreutils reads them); `padded`: every
+// group has four symbols, else only the last may be shorter.
+std::optional<std::string> decodeSymbols(std::string_view symbols, bool urlAlphabet, bool padded) {
+  if (padded && symbols.size() % 4 != 0) return std::nullopt;
+  std::string out;
+  out.reserve(symbols.size() / 4 * 3 + 2);
+  for (size_t at = 0; at < symbols.size(); at += 4) {
+    std::string_view group = symbols.substr(at, 4);
+    size_t padding = 0;
+    while (padding < 2 && !group.empty() && group.back() == '=') group.remove_suffix(1), ++padding;
+    if (group.size() < 2 || (padding > 0 && group.size() + padding != 4)) return std::nullopt;
+    if (decodeGroup(group, urlAlphabet, out) < 0) return std::nullopt;
   }
   return out;
 }
