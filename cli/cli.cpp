@@ -16,6 +16,10 @@ constexpr std::array kCommands = {
     Command{"pdf", "info FILE | merge -o OUT IN... | pages IN RANGES -o OUT | split IN OUTDIR | text IN | images IN OUTDIR", "reads, merges, selects, splits PDF files and extracts their text and images", pdfCommand},
     Command{"office", "xlsx-to-csv IN [--sheet S] [--sep SEP] | csv-to-xlsx IN OUT | txt-to-docx IN OUT | docx-text IN | pptx-text IN", "converts workbooks to and from CSV, text to a document, prints the text of a document or presentation", officeCommand},
     Command{"vat", "add|remove AMOUNT RATE", "adds VAT to an amount excluding tax or removes it from an amount including tax", vatCommand},
+    Command{"qr", "TEXT -o OUT.png|OUT.svg [--level L|M|Q|H] | --wifi NAME [--security WPA|WEP|nopass] [--key-file F] [--hidden] -o OUT", "writes a QR code as PNG or SVG, also for a Wi-Fi network", qrCommand},
+    Command{"jwt", "[--secret-file F] < TOKEN", "decodes a JSON Web Token read on standard input and checks its HMAC signature", jwtCommand},
+    Command{"dossier", "create OUT.zip FILE... | verify IN.zip", "gathers files into a proof dossier, or checks an exported one against its manifest", dossierCommand},
+    Command{"hash", "[--algo SHA-1|SHA-256|SHA-384|SHA-512] FILE", "writes the digest of a file, read in pieces", hashCommand},
 };
 
 void printHelp(std::ostream& out) {

@@ -36,6 +36,13 @@ struct DossierPiece {
   std::string note;
 };
 
+// The dossier's French texts (pages give their language's; the command line uses these).
+inline constexpr std::string_view kDossierWarningFr =
+    "Ce dossier atteste la réunion et l'empreinte des pièces. Il ne certifie ni leur authenticité, ni leur date "
+    "d'origine, ni la véracité de leur contenu.";
+inline constexpr std::string_view kDossierReadmeFr =
+    "Les octets originaux sont conservés. Le manifeste décrit uniquement ce qui a été observé.";
+
 struct DossierTexts {
   std::string locale;         // chooses the names
   std::string creeLe;         // the export moment, ISO 8601 UTC
