@@ -12,12 +12,8 @@ export function nomFichierUnique(engine, nom, existants) {
   return engine.callJson("orvane_textdev_dossier_name", { name: String(nom ?? ""), existing: [...existants] }).unique;
 }
 
-/**
- * The dossier's ZIP archive (Uint8Array): manifest, readme and the pieces'
- * original bytes. `pieces`: [{ nom, type, bytes, observeeLe, note }];
- * `textes`: { locale, creeLe, avertissement, lisezMoi }.
- */
-export function exporterDossier(engine, pieces, textes) {
+// The frame of the engine's dossier calls: the JSON header, then the pieces' bytes.
+function dossierFrame(pieces, textes) {
   const header = {
     ...textes,
     pieces: pieces.map(({ nom, type, bytes, observeeLe, note }) => ({ nom, type, taille: bytes.length, observeeLe, note: String(note ?? "") })),
@@ -25,7 +21,24 @@ export function exporterDossier(engine, pieces, textes) {
   const frame = new FrameWriter(pieces.reduce((sum, piece) => sum + piece.bytes.length, 1024));
   frame.text(JSON.stringify(header));
   for (const piece of pieces) frame.raw(piece.bytes);
-  return engine.callBytes("orvane_textdev_dossier_build", frame.finish());
+  return frame.finish();
+}
+
+/**
+ * The manifest object (schema, creeLe, avertissement, pieces with nom, type,
+ * taille, sha256, observeeLe, note), as the archive holds it.
+ */
+export function manifestePreuve(engine, pieces, textes) {
+  return JSON.parse(engine.callText("orvane_textdev_dossier_manifest", dossierFrame(pieces, textes)));
+}
+
+/**
+ * The dossier's ZIP archive (Uint8Array): manifest, readme and the pieces'
+ * original bytes. `pieces`: [{ nom, type, bytes, observeeLe, note }];
+ * `textes`: { locale, creeLe, avertissement, lisezMoi }.
+ */
+export function exporterDossier(engine, pieces, textes) {
+  return engine.callBytes("orvane_textdev_dossier_build", dossierFrame(pieces, textes));
 }
 
 /**

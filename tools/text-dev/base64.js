@@ -27,7 +27,7 @@ export function convert(engine, direction, input, T) {
 function buildPage(host, engine) {
   const T = tr("base64", FR);
   const input = el("textarea", { rows: "6", spellcheck: "false" });
-  const output = el("textarea", { rows: "6", readonly: true, class: "base64-result" });
+  const output = el("textarea", { rows: "6", readonly: true, class: "base64-result", dir: "auto" });
   const message = el("div", { "aria-live": "polite" });
   const run = (direction) => {
     const answer = convert(engine, direction, input.value, T);

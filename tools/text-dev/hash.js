@@ -1,7 +1,7 @@
 // hash: the SHA digest of a text or of a file. The text engine digests (the
 // common core's SHA-256, SHA-1/384/512 beside it), a file piece by piece so
 // that its size never has to fit in memory.
-import { button, el, err, field, filePicker, fill, out, replace, root, row, t, tr } from "/tools/_ui?v=1";
+import { button, el, err, field, filePicker, fill, replace, root, row, t, tr } from "/tools/_ui?v=1";
 import { hashBlob, hashBytes, textEngine } from "/tools/_privacy?v=1";
 
 export const FR = /* libellés */ {
@@ -26,7 +26,8 @@ function buildPage(host, engine) {
   const result = el("div", { class: "hash-result", "aria-live": "polite" });
   let job = 0;
 
-  const showText = () => replace(result, out(textDigest(engine, input.value, algorithm.value)));
+  const digestBlock = (digest) => el("div", { class: "out", dir: "ltr" }, digest);
+  const showText = () => replace(result, digestBlock(textDigest(engine, input.value, algorithm.value)));
   const picker = filePicker("", async (files) => {
     const file = files[0];
     if (!file) return;
@@ -37,7 +38,7 @@ function buildPage(host, engine) {
       const digest = await hashBlob(engine, file, chosen, (done, total) => {
         if (mine === job) replace(result, el("p", { class: "note" }, fill(T("progress"), { percent: Math.floor((100 * done) / Math.max(1, total)) })));
       });
-      if (mine === job) replace(result, el("p", { class: "note" }, fill(T("fileDigest"), { name: file.name, algorithm: chosen })), out(digest));
+      if (mine === job) replace(result, el("p", { class: "note" }, fill(T("fileDigest"), { name: file.name, algorithm: chosen })), digestBlock(digest));
     } catch {
       if (mine === job) replace(result, err(T("unreadable")));
     }

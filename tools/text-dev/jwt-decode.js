@@ -2,7 +2,7 @@
 // parts), its registered claims explained, its validity dates stated, and an
 // HMAC signature checked with a typed secret through the platform's Web
 // Crypto. Untrusted header and payload texts go into the page as text nodes.
-import { LOCALE, NUMBER_TAG, button, copy, el, err, field, fill, out, replace, root, row, tr } from "/tools/_ui?v=1";
+import { LOCALE, NUMBER_TAG, button, copy, el, err, field, fill, replace, root, row, tr } from "/tools/_ui?v=1";
 import { PrivacyError, hexToBytes, textEngine } from "/tools/_privacy?v=1";
 
 export const FR = /* libellés */ {
@@ -121,7 +121,7 @@ function line({ text, kind }) {
 
 function buildPage(host, engine) {
   const T = tr("jwt-decode", FR);
-  const token = el("textarea", { rows: "4", spellcheck: "false", placeholder: T("tokenPlaceholder") });
+  const token = el("textarea", { rows: "4", spellcheck: "false", dir: "ltr", placeholder: T("tokenPlaceholder") });
   const secret = el("input", { type: "text", autocomplete: "off", spellcheck: "false", placeholder: T("secretPlaceholder") });
   const statusBlock = el("div", { class: "jwt-status", "aria-live": "polite" });
   const parts = el("div", { class: "jwt-parts" });
@@ -141,7 +141,8 @@ function buildPage(host, engine) {
     }
     replace(statusBlock, ...validity(view, Date.now(), LOCALE, NUMBER_TAG, T).map(line));
     const copyButton = button(T("copyPayload"), () => copy(view.payload, copyButton), true);
-    replace(parts, row([el("div", null, [el("h3", null, T("header")), out(view.header)]), el("div", null, [el("h3", null, T("payload")), out(view.payload), copyButton])]));
+    const json = (text) => el("div", { class: "out", dir: "ltr" }, text);
+    replace(parts, row([el("div", null, [el("h3", null, T("header")), json(view.header)]), el("div", null, [el("h3", null, T("payload")), json(view.payload), copyButton])]));
     replace(
       claimsBlock,
       el("h3", null, T("claims")),

@@ -39,7 +39,7 @@ function buildPage(host, engine) {
   const length = el("input", { type: "range", min: "8", max: "64", value: "20" });
   const lengthText = el("span", { class: "password-length" });
   const boxes = Object.fromEntries(["upper", "lower", "digits", "symbols"].map((name) => [name, el("input", { type: "checkbox", checked: true })]));
-  const output = el("input", { type: "text", readonly: true, class: "password-result", spellcheck: "false" });
+  const output = el("input", { type: "text", readonly: true, class: "password-result", spellcheck: "false", dir: "ltr" });
   const strength = el("div", { "aria-live": "polite" });
   const run = () => {
     const settings = { length: Number(length.value), ...Object.fromEntries(Object.entries(boxes).map(([name, box]) => [name, box.checked])) };

@@ -27,7 +27,7 @@ export function convert(engine, action, input, T) {
 function buildPage(host, engine) {
   const T = tr("url-encode", FR);
   const input = el("textarea", { rows: "5", spellcheck: "false" });
-  const output = el("textarea", { rows: "5", readonly: true, class: "url-result" });
+  const output = el("textarea", { rows: "5", readonly: true, class: "url-result", dir: "ltr" });
   const message = el("div", { "aria-live": "polite" });
   const run = (action) => {
     const answer = convert(engine, action, input.value, T);

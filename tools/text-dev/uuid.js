@@ -24,7 +24,7 @@ export function generate(engine, count, random = randomBytes) {
 function buildPage(host, engine) {
   const T = tr("uuid", FR);
   const count = el("input", { type: "number", min: "1", max: String(MAX_COUNT), step: "1", value: "5", inputmode: "numeric" });
-  const output = el("textarea", { rows: "8", readonly: true, class: "uuid-result", spellcheck: "false" });
+  const output = el("textarea", { rows: "8", readonly: true, class: "uuid-result", spellcheck: "false", dir: "ltr" });
   const run = () => {
     const n = countOf(count.value);
     count.value = String(n);

@@ -181,25 +181,46 @@ ORVANE_EXPORT OrvaneResult* orvane_textdev_dossier_name(const uint8_t* request, 
   });
 }
 
-// A frame: the JSON header counted ({locale, creeLe, avertissement, lisezMoi,
-// pieces: [{nom, type, taille, observeeLe, note}]}), then the pieces' bytes
-// one after the other, sized by their `taille`. Returns the ZIP archive.
+namespace {
+
+// A dossier frame: the JSON header counted ({locale, creeLe, avertissement,
+// lisezMoi, pieces: [{nom, type, taille, observeeLe, note}]}), then the
+// pieces' bytes one after the other, sized by their `taille` (viewed, not copied).
+struct DossierRequest {
+  td::DossierTexts texts;
+  std::vector<td::DossierPiece> pieces;
+};
+
+DossierRequest readDossierFrame(const uint8_t* frame, uint32_t length) {
+  FrameReader reader(span(frame, length));
+  const nlohmann::json header = nlohmann::json::parse(reader.text());
+  const Options read(header);
+  DossierRequest request{{read.text("locale", "fr"), read.text("creeLe"), read.text("avertissement"), read.text("lisezMoi")}, {}};
+  for (const nlohmann::json& item : read.list("pieces")) {
+    const Options piece(item);
+    const double size = piece.number("taille", -1);
+    if (size < 0 || size > static_cast<double>(reader.remaining())) throw MalformedFrame();
+    request.pieces.push_back({piece.text("nom"), piece.text("type"), reader.raw(static_cast<size_t>(size)),
+                              piece.text("observeeLe"), piece.text("note")});
+  }
+  return request;
+}
+
+}  // namespace
+
+// The ZIP archive of a dossier frame.
 ORVANE_EXPORT OrvaneResult* orvane_textdev_dossier_build(const uint8_t* frame, uint32_t length) {
   return guarded([&] {
-    FrameReader reader(span(frame, length));
-    const nlohmann::json header = nlohmann::json::parse(reader.text());
-    const Options read(header);
-    td::DossierTexts texts{read.text("locale", "fr"), read.text("creeLe"), read.text("avertissement"),
-                           read.text("lisezMoi")};
-    std::vector<td::DossierPiece> pieces;
-    for (const nlohmann::json& item : read.list("pieces")) {
-      const Options piece(item);
-      const double size = piece.number("taille", -1);
-      if (size < 0 || size > static_cast<double>(reader.remaining())) throw MalformedFrame();
-      pieces.push_back({piece.text("nom"), piece.text("type"), reader.raw(static_cast<size_t>(size)),
-                        piece.text("observeeLe"), piece.text("note")});
-    }
-    return td::buildDossier(pieces, texts);
+    const DossierRequest request = readDossierFrame(frame, length);
+    return td::buildDossier(request.pieces, request.texts);
+  });
+}
+
+// The manifest text of a dossier frame, as the archive holds it.
+ORVANE_EXPORT OrvaneResult* orvane_textdev_dossier_manifest(const uint8_t* frame, uint32_t length) {
+  return guarded([&] {
+    const DossierRequest request = readDossierFrame(frame, length);
+    return td::dossierManifest(request.pieces, request.texts);
   });
 }
 

@@ -13,7 +13,7 @@ import * as jose from "jose";
 import wcag from "wcag-contrast";
 
 import { hashBlob, textEngine } from "/tools/_privacy?v=1";
-import { exporterDossier, nomFichierSûr, nomFichierUnique, verifierDossier } from "/tools/_preuve?v=1";
+import { exporterDossier, manifestePreuve, nomFichierSûr, nomFichierUnique, verifierDossier } from "/tools/_preuve?v=1";
 import { FR as QR_FR, encoder } from "/tools/qrcode?v=1";
 import { FR as JWT_FR, decoder, relativeTime, validity, verdict } from "/tools/jwt-decode?v=1";
 import { FR as B64_FR, convert as base64 } from "/tools/base64?v=1";
@@ -161,7 +161,12 @@ test("proof dossier through wasm: names, export, unzip -t, verification", () => 
     { nom: "rapport.pdf", type: "application/pdf", bytes: new TextEncoder().encode("%PDF-1.7 ".repeat(20)), observeeLe: "2027-01-02T08:00:00.000Z", note: "reçu" },
     { nom: "photo.jpg", type: "", bytes: new Uint8Array([0xff, 0xd8, 0xff, 0]), observeeLe: "2027-01-02T08:00:01.000Z", note: "" },
   ];
-  const archive = exporterDossier(engine, pieces, { locale: "en", creeLe: "2027-01-02T09:00:00.000Z", avertissement: "Warning.", lisezMoi: "Readme." });
+  const texts = { locale: "en", creeLe: "2027-01-02T09:00:00.000Z", avertissement: "Warning.", lisezMoi: "Readme." };
+  const manifest = manifestePreuve(engine, pieces, texts);
+  assert.deepEqual(Object.keys(manifest), ["schema", "creeLe", "avertissement", "pieces"]);
+  assert.deepEqual(Object.keys(manifest.pieces[0]), ["nom", "type", "taille", "sha256", "observeeLe", "note"]);
+  assert.deepEqual(manifest.pieces.map((p) => p.sha256), pieces.map((p) => createHash("sha256").update(p.bytes).digest("hex")));
+  const archive = exporterDossier(engine, pieces, texts);
   const dir = mkdtempSync(join(tmpdir(), "dossier-wasm-"));
   try {
     writeFileSync(join(dir, "d.zip"), archive);
