@@ -125,13 +125,15 @@ const CASES = {
     const entropy = await session.execute(`return document.querySelector(".password-entropy").textContent`);
     assert.equal(entropy, label("password", lang, "entropy").replace("{bits}", "123").replace("{rating}", label("password", lang, "excellent")));
   },
-  async "contrast-check"() {
+  async "contrast-check"(lang) {
     assert.equal(await session.waitFor(`return document.querySelector(".contrast-ratio")?.textContent`), "3.23 : 1");
     // The text colour's correction applied: the ratio reaches 4.5.
     await session.execute(`document.querySelector(".contrast-fix button").click();`);
     assert.equal(await session.waitFor(`return document.querySelector(".contrast-ratio").textContent !== "3.23 : 1" && document.querySelector(".contrast-ratio").textContent`), "4.52 : 1");
     await setValue("#tool input[type=text]", "rgb(300, 0, 0)");
     assert.equal(await session.waitFor(`return document.querySelectorAll("#tool input[type=color]")[0].value === "#ff0000"`), true);
+    await setValue("#tool input[type=text]", "pas-une-couleur");
+    await session.waitFor(`return document.querySelector(".contrast-result .err")?.textContent === arguments[0]`, { args: [label("contrast-check", lang, "unreadable")] });
   },
   async "proof-dossier"(lang) {
     const a = join(scratch, "rapport.pdf");
