@@ -26,6 +26,10 @@ constexpr std::array kCommands = {
             "loan schedules closed to the cent, the monthly payment, the borrowing capacity and the effective annual rate "
             "(rates in percent a year; JSON with every row, the totals and the checks)",
             financeCommand},
+    Command{"qr", "TEXT -o OUT.png|OUT.svg [--level L|M|Q|H] | --wifi NAME [--security WPA|WEP|nopass] [--key-file F] [--hidden] -o OUT", "writes a QR code as PNG or SVG, also for a Wi-Fi network", qrCommand},
+    Command{"jwt", "[--secret-file F] < TOKEN", "decodes a JSON Web Token read on standard input and checks its HMAC signature", jwtCommand},
+    Command{"dossier", "create OUT.zip FILE... | verify IN.zip", "gathers files into a proof dossier, or checks an exported one against its manifest", dossierCommand},
+    Command{"hash", "[--algo SHA-1|SHA-256|SHA-384|SHA-512] FILE", "writes the digest of a file, read in pieces", hashCommand},
 };
 
 void printHelp(std::ostream& out) {

@@ -42,5 +42,9 @@ int pdfCommand(Args args, std::istream& in, std::ostream& out, std::ostream& err
 int officeCommand(Args args, std::istream& in, std::ostream& out, std::ostream& err);
 int vatCommand(Args args, std::istream& in, std::ostream& out, std::ostream& err);
 int financeCommand(Args args, std::istream& in, std::ostream& out, std::ostream& err);
+int qrCommand(Args args, std::istream& in, std::ostream& out, std::ostream& err);
+int jwtCommand(Args args, std::istream& in, std::ostream& out, std::ostream& err);
+int dossierCommand(Args args, std::istream& in, std::ostream& out, std::ostream& err);
+int hashCommand(Args args, std::istream& in, std::ostream& out, std::ostream& err);
 
 }  // namespace orvane::cli

@@ -6,10 +6,22 @@
 #include "orvane/paperwork/messages.h"
 #include "orvane/pdf/messages.h"
 #include "orvane/site/build.h"
+#include "orvane/textdev/privacy_messages.h"
 
 namespace orvane::site {
 
-std::vector<MessageTable> engineMessageTables() { return {kCommonMessages, office::kOfficeMessages, pdf::kPdfMessages, pdf::kStructureLabels, finance::kFinanceMessages, finance::kLoanMessages,
-                                                  paperwork::kPaperworkMessages}; }
+// One table a line, so that a new domain adds its own line.
+std::vector<MessageTable> engineMessageTables() {
+  return {
+      kCommonMessages,
+      office::kOfficeMessages,
+      pdf::kPdfMessages,
+      pdf::kStructureLabels,
+      finance::kFinanceMessages,
+      finance::kLoanMessages,
+      paperwork::kPaperworkMessages,
+      textdev::kPrivacyMessages,
+  };
+}
 
 }  // namespace orvane::site
