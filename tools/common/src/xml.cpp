@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "orvane/common/text_codec.h"
+
 namespace orvane {
 namespace {
 
@@ -19,23 +21,6 @@ std::string_view trim(std::string_view s) {
   return s;
 }
 
-void appendUtf8(uint32_t code, std::string& out) {
-  if (code < 0x80) {
-    out.push_back(static_cast<char>(code));
-  } else if (code < 0x800) {
-    out.push_back(static_cast<char>(0xC0 | (code >> 6)));
-    out.push_back(static_cast<char>(0x80 | (code & 0x3F)));
-  } else if (code < 0x10000) {
-    out.push_back(static_cast<char>(0xE0 | (code >> 12)));
-    out.push_back(static_cast<char>(0x80 | ((code >> 6) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | (code & 0x3F)));
-  } else {
-    out.push_back(static_cast<char>(0xF0 | (code >> 18)));
-    out.push_back(static_cast<char>(0x80 | ((code >> 12) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | ((code >> 6) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | (code & 0x3F)));
-  }
-}
 
 // The entity starting at text[i] == '&': appends its value and returns its
 // length, or 0 when it is none we replace (the '&' is then kept).
@@ -69,7 +54,7 @@ size_t entity(std::string_view text, size_t i, std::string& out) {
   }
   if (digits == 0 || k >= rest.size() || rest[k] != ';') return 0;
   if (code == 0 || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) return 0;
-  appendUtf8(code, out);
+  appendUtf8(out, code);
   return k + 2;
 }
 

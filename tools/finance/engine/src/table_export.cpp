@@ -13,58 +13,14 @@
 
 namespace orvane::finance {
 
-namespace {
-
-constexpr char32_t kReplaced = 0xFFFD;
-
-// The code point of a valid sequence of utf8SequenceAt.
-char32_t decode(std::string_view text, size_t at, size_t length) {
-  const auto byte = [&](size_t i) { return static_cast<char32_t>(static_cast<uint8_t>(text[at + i])); };
-  switch (length) {
-    case 1: return byte(0);
-    case 2: return ((byte(0) & 0x1F) << 6) | (byte(1) & 0x3F);
-    case 3: return ((byte(0) & 0x0F) << 12) | ((byte(1) & 0x3F) << 6) | (byte(2) & 0x3F);
-    default: return ((byte(0) & 0x07) << 18) | ((byte(1) & 0x3F) << 12) | ((byte(2) & 0x3F) << 6) | (byte(3) & 0x3F);
-  }
-}
-
-void encode(std::string& out, char32_t c) {
-  if (c < 0x80) {
-    out += static_cast<char>(c);
-  } else if (c < 0x800) {
-    out += static_cast<char>(0xC0 | (c >> 6));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else if (c < 0x10000) {
-    out += static_cast<char>(0xE0 | (c >> 12));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | (c >> 18));
-    out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  }
-}
-
-template <class Visit>
-void forEachCodePoint(std::string_view text, Visit visit) {
-  for (size_t at = 0; at < text.size();) {
-    const Utf8Sequence sequence = utf8SequenceAt(text, at);
-    visit(sequence.valid ? decode(text, at, sequence.length) : kReplaced);
-    at += sequence.length;
-  }
-}
-
-}  // namespace
-
 std::string pdfSafe(std::string_view text) {
   std::string out;
   out.reserve(text.size());
   forEachCodePoint(text, [&](char32_t c) {
-    if ((c >= 0x2007 && c <= 0x200A) || c == 0x202F) return encode(out, 0xA0);
+    if ((c >= 0x2007 && c <= 0x200A) || c == 0x202F) return appendUtf8(out, 0xA0);
     if ((c >= 0x200B && c <= 0x200F) || (c >= 0x2028 && c <= 0x202E) || c == 0x2060 || c == 0xFEFF || c == 0xAD) return;
-    if (c == 0x2011) return encode(out, '-');
-    encode(out, c);
+    if (c == 0x2011) return appendUtf8(out, '-');
+    appendUtf8(out, c);
   });
   return out;
 }
@@ -76,7 +32,7 @@ std::vector<std::string> unprintableCharacters(const std::vector<std::string_vie
       // Line breaks are laid out by the composer, never printed.
       if (c == '\n' || c == '\r' || c == '\t' || pdf::winAnsiCode(c) >= 0) return;
       std::string character;
-      encode(character, c);
+      appendUtf8(character, c);
       if (std::find(found.begin(), found.end(), character) == found.end()) found.push_back(std::move(character));
     });
   }

@@ -10,6 +10,7 @@
 #include "orvane/common/js_number.h"
 #include "orvane/common/messages.h"
 #include "orvane/common/sha256.h"
+#include "orvane/common/text_codec.h"
 #include "orvane/paperwork/messages.h"
 #include "orvane/pdf/compose.h"
 #include "orvane/pdf/text.h"
@@ -50,24 +51,8 @@ void forEachCodePoint(std::string_view s, Visit visit) {
   }
 }
 
-void encode(std::string& out, char32_t c) {
-  if (c >= 0xD800 && c <= 0xDFFF) c = kReplacement;  // printed text is well-formed
-  if (c < 0x80) {
-    out += static_cast<char>(c);
-  } else if (c < 0x800) {
-    out += static_cast<char>(0xC0 | (c >> 6));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else if (c < 0x10000) {
-    out += static_cast<char>(0xE0 | (c >> 12));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | (c >> 18));
-    out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  }
-}
+// Printed text is well-formed: a lone surrogate becomes U+FFFD.
+void encode(std::string& out, char32_t c) { appendUtf8(out, c >= 0xD800 && c <= 0xDFFF ? kReplacement : c); }
 
 }  // namespace
 

@@ -26,6 +26,25 @@ Utf8Sequence utf8SequenceAt(std::string_view text, size_t at);
 
 bool isUtf8(std::string_view text);
 
+// The code point of the sequence utf8SequenceAt found at text[at]: its value
+// when valid, U+FFFD when not.
+char32_t codePointAt(std::string_view text, size_t at, Utf8Sequence sequence);
+
+// Calls visit(char32_t) for each code point of the text as TextDecoder reads
+// it (each ill-formed part one U+FFFD).
+template <class Visit>
+void forEachCodePoint(std::string_view text, Visit visit) {
+  for (size_t at = 0; at < text.size();) {
+    const Utf8Sequence sequence = utf8SequenceAt(text, at);
+    visit(codePointAt(text, at, sequence));
+    at += sequence.length;
+  }
+}
+
+// Appends the UTF-8 form of one code point (at most U+10FFFF; a surrogate
+// gets its three-byte form, as a JavaScript string's lone surrogate does).
+void appendUtf8(std::string& out, char32_t code);
+
 // The text as TextDecoder("utf-8") reads it: each ill-formed part becomes U+FFFD.
 std::string toWellFormedUtf8(std::string_view bytes);
 
