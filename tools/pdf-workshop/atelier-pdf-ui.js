@@ -489,7 +489,9 @@ function buildWorkshop(host, A) {
   const panelHost = el("div", { class: "atelier-panel", role: "tabpanel" });
   const info = el("div", { class: "atelier-info", "aria-live": "polite" });
   const exportButton = button(T("exportPdf"), () => runExport());
+  exportButton.classList.add("atelier-export");
   const startOver = button(T("startOver"), () => restart(), true);
+  startOver.classList.add("atelier-restart");
   const tabButtons = new Map();
   for (const [mode, key] of MODES) {
     const tab = el("button", { type: "button", role: "tab", class: "ghost", "data-mode": mode }, T(key));
@@ -637,7 +639,7 @@ function buildWorkshop(host, A) {
   const refreshPanel = () => panels.get(state.mode)?.refresh?.();
 
   const rangeField = (name) => field(T("pagesLabel"), textInput(name, { placeholder: T("pagesPlaceholder") }), T("pagesHint"));
-  const applyButton = (label, onClick) => row([button(label, onClick)], true);
+  const applyButton = (label, onClick) => row([el("button", { type: "button", class: "atelier-apply", on: { click: onClick } }, label)], true);
   const selection = (input) => parseRanges(input.value, pageCount());
 
   const BUILDERS = {
