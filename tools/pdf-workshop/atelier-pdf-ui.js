@@ -402,11 +402,16 @@ export function splitFileName(title, archive) {
   return `${title}-split.${archive ? "zip" : "pdf"}`;
 }
 
-/** File name of an image extraction holding one file or several. */
-export function imagesFileName(title, files) {
-  if (files.length !== 1) return `${title}-images.zip`;
-  const extension = /\.png$/iu.test(files[0].name) ? "png" : "jpg";
+/** File name of an image extraction holding the files named `names`: one file, or several in a ZIP. */
+export function imagesFileName(title, names) {
+  if (names.length !== 1) return `${title}-images.zip`;
+  const extension = /\.png$/iu.test(names[0]) ? "png" : "jpg";
   return `${title}-images.${extension}`;
+}
+
+/** Whether a button field is a radio group: its widgets name several on-states. */
+export function isRadio(field) {
+  return field.type === "Btn" && (field.onStates ?? []).length > 1;
 }
 
 /** Whether a form value reads as a checked box. */
@@ -469,6 +474,11 @@ function progressStrip(T) {
       }
     },
   };
+}
+
+// The engine's documents of a plan that is replaced.
+function freePlan(plan) {
+  for (const source of plan.sources) source.doc.free();
 }
 
 function buildWorkshop(host, A) {
@@ -588,11 +598,11 @@ function buildWorkshop(host, A) {
           await A.ajouterDocument(plan, all[i].bytes, all[i].name);
         }
       } catch (error) {
-        A.libererPlan?.(plan);
+        freePlan(plan);
         sayError(error);
         return;
       }
-      A.libererPlan?.(state.plan);
+      freePlan(state.plan);
       state.plan = plan;
       state.originals = all;
       say();
@@ -606,7 +616,7 @@ function buildWorkshop(host, A) {
 
   const restart = () => {
     if (state.busy) return;
-    A.libererPlan?.(state.plan);
+    freePlan(state.plan);
     state.plan = A.nouveauPlan();
     state.originals = [];
     state.editItems = [];
@@ -841,15 +851,16 @@ function buildWorkshop(host, A) {
   function formsPanel() {
     const body = el("div");
     let rows = [];
-    const typeLabel = (f) => T(f.radio ? "typeRadio" : { Tx: "typeTx", Ch: "typeCh", Btn: "typeBtn", Sig: "typeSig" }[f.type] ?? "typeUnknown");
+    const typeLabel = (f) => T(isRadio(f) ? "typeRadio" : { Tx: "typeTx", Ch: "typeCh", Btn: "typeBtn", Sig: "typeSig" }[f.type] ?? "typeUnknown");
     const inputFor = (f) => {
       if (f.type === "Sig") return el("span", { class: "note" }, T("readOnly"));
       if (f.type === "Tx") return textInput(f.key, { value: f.value ?? "" });
-      const choices = f.radio ? f.onStates ?? [] : f.options ?? [];
-      if (f.type === "Ch" || f.radio) {
+      const radio = isRadio(f);
+      const choices = radio ? f.onStates : f.options ?? [];
+      if (f.type === "Ch" || radio) {
         if (choices.length === 0) return select(f.key, [["", T("noChoice")]], "");
-        const list = select(f.key, [...(f.radio ? [["Off", T("noChoice")]] : []), ...choices.map((c) => [c, c])]);
-        list.value = choices.includes(f.value) ? f.value : f.radio ? "Off" : choices[0];
+        const list = select(f.key, [...(radio ? [["Off", T("noChoice")]] : []), ...choices.map((c) => [c, c])]);
+        list.value = choices.includes(f.value) ? f.value : radio ? "Off" : choices[0];
         return list;
       }
       if (f.type === "Btn") {
@@ -1065,13 +1076,13 @@ function buildWorkshop(host, A) {
       if (result.unsupported > 0) notes.push(fill(counted(T, "unsupported", result.unsupported), { count: format(result.unsupported) }));
       const leftOut = result.leftOut ?? 0;
       if (leftOut > 0) notes.push(fill(counted(T, "capped", leftOut), { count: format(leftOut) }));
-      if (!result.blob || result.files.length === 0) {
+      if (!result.blob || result.files === 0) {
         const codecs = result.codecs ?? [];
         const nothing = codecs.length > 0 ? fill(T("unsupportedCodecs"), { names: codecs.join(", ") }) : T("noImage");
         return say(el("p", { class: "err" }, nothing), ...notes.map((note) => el("p", { class: "note" }, note)));
       }
-      download(result.blob, imagesFileName(title(), result.files));
-      say(figures([[result.files.length, "image"], [result.pages, "page"]]), ...notes.map((note) => el("p", { class: "note" }, note)));
+      download(result.blob, imagesFileName(title(), result.names));
+      say(figures([[result.files, "image"], [result.pages, "page"]]), ...notes.map((note) => el("p", { class: "note" }, note)));
     },
 
     async document(strip) {

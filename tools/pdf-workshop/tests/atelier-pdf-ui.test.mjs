@@ -109,7 +109,7 @@ test("modes: the page's op or merge; the workbench event only for this module an
 });
 
 test("image download names by what the extraction holds", () => {
-  assert.equal(imagesFileName("scan", [{ name: "scan-p001-01-10x10.png" }]), "scan-images.png");
-  assert.equal(imagesFileName("scan", [{ name: "scan-p001-01-10x10.jpg" }]), "scan-images.jpg");
-  assert.equal(imagesFileName("scan", [{ name: "a.jpg" }, { name: "b.png" }]), "scan-images.zip");
+  assert.equal(imagesFileName("scan", ["scan-p001-01-10x10.png"]), "scan-images.png");
+  assert.equal(imagesFileName("scan", ["scan-p001-01-10x10.jpg"]), "scan-images.jpg");
+  assert.equal(imagesFileName("scan", ["a.jpg", "b.png"]), "scan-images.zip");
 });
