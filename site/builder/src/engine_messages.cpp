@@ -4,10 +4,11 @@
 #include "orvane/finance/messages.h"
 #include "orvane/office/messages.h"
 #include "orvane/pdf/messages.h"
+#include "orvane/pdfworkshop/messages.h"
 #include "orvane/site/build.h"
 
 namespace orvane::site {
 
-std::vector<MessageTable> engineMessageTables() { return {kCommonMessages, office::kOfficeMessages, pdf::kPdfMessages, pdf::kStructureLabels, finance::kFinanceMessages}; }
+std::vector<MessageTable> engineMessageTables() { return {kCommonMessages, office::kOfficeMessages, pdf::kPdfMessages, pdf::kStructureLabels, finance::kFinanceMessages, pdfworkshop::kAtelierMessages}; }
 
 }  // namespace orvane::site
