@@ -59,11 +59,20 @@ async function open(path, { keepDialog = false } = {}) {
   if (!keepDialog) {
     await session.execute(`
       window.__downloads = [];
+      // The page's policy allows no fetch of blob: addresses: the blobs are
+      // remembered as their addresses are made.
+      const blobs = new Map();
+      const createObjectURL = URL.createObjectURL;
+      URL.createObjectURL = (blob) => {
+        const address = createObjectURL.call(URL, blob);
+        blobs.set(address, blob);
+        return address;
+      };
       const click = HTMLAnchorElement.prototype.click;
       HTMLAnchorElement.prototype.click = function () {
-        if (!this.download || !this.href.startsWith("blob:")) return click.call(this);
+        if (!this.download || !blobs.has(this.href)) return click.call(this);
         const name = this.download;
-        fetch(this.href).then((r) => r.arrayBuffer()).then((buffer) => {
+        blobs.get(this.href).arrayBuffer().then((buffer) => {
           let text = "";
           const bytes = new Uint8Array(buffer);
           for (let i = 0; i < bytes.length; i += 32768) text += String.fromCharCode(...bytes.subarray(i, i + 32768));
@@ -148,7 +157,7 @@ function pageInfo(path) {
   for (const [, n, rot] of text.matchAll(/^Page\s+(\d+) rot:\s+(\d+)/gm)) pages[n - 1].rot = Number(rot);
   return pages;
 }
-const textOf = (path, page) => run("pdftotext", [...(page ? ["-f", String(page), "-l", String(page)] : []), "-layout", path, "-"]);
+const textOf = (path, page) => run("pdftotext", [...(page ? ["-f", String(page), "-l", String(page)] : []), path, "-"]);
 
 // ---- the tests ------------------------------------------------------------------
 
@@ -247,7 +256,8 @@ describe("exports read back by outside tools", () => {
       const text = textOf(path, page);
       assert.match(text, new RegExp(words));
       assert.match(text, new RegExp(`Page ${page} sur 3`), `page ${page}: ${text}`);
-      assert.equal(/BROUILLON/.test(text), page === 2, `watermark on page ${page}`);
+      // Diagonal text comes out a few letters a line.
+      assert.equal(text.replace(/\s+/g, "").includes("BROUILLON"), page === 2, `watermark on page ${page}: ${text}`);
     }
   });
 
