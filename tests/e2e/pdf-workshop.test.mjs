@@ -351,6 +351,26 @@ describe("exports read back by outside tools", () => {
     assert.equal(readFileSync(one.path).subarray(1, 4).toString(), "PNG");
   });
 
+  test("form fields: the radio group is one choice of its own states, the check box is checked; the changes are written", async () => {
+    await open("/fusionner-pdf");
+    await give("libreoffice.pdf");
+    await waitForPages(3);
+    await mode("forms");
+    const rows = () => session.execute(`return [...document.querySelectorAll("#tool .atelier-fields tbody tr")].map((tr) => {
+        const input = tr.querySelector("input, select");
+        return [tr.cells[0].textContent, tr.cells[1].textContent,
+          input?.type === "checkbox" ? input.checked : input ? [...(input.options ?? [])].map((o) => o.value).concat(input.value) : null];
+      });`);
+    assert.deepEqual(await rows(), [["choix", "Choix unique", ["Off", "oui", "non", "Off"]], ["accord", "Case", true]]);
+
+    await set({ "0:choix": "non", "0:accord": false });
+    await apply();
+    const { path } = await exported();
+    const fields = Object.fromEntries(run("pdftk", [path, "dump_data_fields"]).split("---").filter((block) => block.includes("FieldName"))
+      .map((block) => [block.match(/FieldName: (.*)/)[1], block.match(/FieldValue: (.*)/)?.[1]]));
+    assert.deepEqual(fields, { choix: "non", accord: "Off" });
+  });
+
   test("visual signature on the last page, whole-page redaction", async () => {
     await open("/fusionner-pdf");
     await give("gs.pdf");
