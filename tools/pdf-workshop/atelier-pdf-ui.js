@@ -478,15 +478,20 @@ function progressStrip(T) {
 
 // The engine's documents of a plan that is replaced.
 function freePlan(plan) {
-  for (const source of plan.sources) source.doc.free();
+  for (const source of plan?.sources ?? []) source.doc.free();
 }
 
-function buildWorkshop(host, A) {
+/**
+ * Builds the workshop in the host at once; `engineLoading` (the import of
+ * _atelier-pdf, whose engine takes a moment to compile) is awaited only by
+ * what needs it, so the page shows its interface meanwhile.
+ */
+function buildWorkshop(host, engineLoading) {
   const T = tr(IMPL, FR);
   const format = numberFormat();
 
   const state = {
-    plan: A.nouveauPlan(),
+    plan: null, // the engine's plan, made once the engine is loaded
     originals: [],
     mode: initialMode(host.getAttribute("data-op")),
     busy: false,
@@ -515,7 +520,13 @@ function buildWorkshop(host, A) {
   // tab switch; `refresh` redraws what depends on the plan.
   const panels = new Map();
 
-  const pageCount = () => state.plan.pages.length;
+  let A = null;
+  const engineReady = engineLoading.then((module) => {
+    A = module;
+    state.plan = A.nouveauPlan();
+  });
+
+  const pageCount = () => state.plan?.pages.length ?? 0;
   const title = () => (state.originals.length > 0 ? baseName(state.originals[0].name) : T("defaultTitle"));
 
   // ---- information area -----------------------------------------------------
@@ -525,7 +536,7 @@ function buildWorkshop(host, A) {
   const sayError = (error) => sayText(errorText(error, T), "error");
 
   const drawSummary = () => {
-    const view = summaryView(A.resume(state.plan), T, format);
+    const view = summaryView(state.plan && A.resume(state.plan), T, format);
     if (view.empty) return replace(summary, el("p", { class: "note" }, view.empty));
     replace(summary, stats(view.figures), view.changes !== "" && el("p", { class: "atelier-changes" }, view.changes),
       el("p", { class: "note" }, view.phrase));
@@ -588,6 +599,7 @@ function buildWorkshop(host, A) {
     state.busy = true;
     setBusy(true);
     try {
+      await engineReady;
       const added = [];
       for (const file of pdfs) added.push({ name: file.name, bytes: new Uint8Array(await file.arrayBuffer()) });
       const all = [...state.originals, ...added];
@@ -617,7 +629,7 @@ function buildWorkshop(host, A) {
   const restart = () => {
     if (state.busy) return;
     freePlan(state.plan);
-    state.plan = A.nouveauPlan();
+    state.plan = A && A.nouveauPlan();
     state.originals = [];
     state.editItems = [];
     state.zones = [];
@@ -898,7 +910,7 @@ function buildWorkshop(host, A) {
       const values = Object.fromEntries(changed.map(({ f, input }) => [f.key, valueOf(input)]));
       operate(() => A.traiter(state.plan, "formulaires", { values }));
     };
-    let drawnFor = null;
+    let drawnFor; // the plan the fields were read from
     return {
       node: el("div", null, [el("p", { class: "note" }, T("formsNote")), body, applyButton(T("saveForms"), save)]),
       // The fields are read again only when other files were loaded.
@@ -1110,7 +1122,7 @@ function buildWorkshop(host, A) {
     );
   };
 
-  const runExport = (kind = exportKind(state.mode, state.plan.traitements, state.editItems.length)) =>
+  const runExport = (kind = exportKind(state.mode, state.plan?.traitements, state.editItems.length)) =>
     longTask((strip) => EXPORTS[kind](strip));
 
   // ---- the page ---------------------------------------------------------------
@@ -1133,7 +1145,5 @@ function buildWorkshop(host, A) {
 
 // In a page: the host exists. Imported elsewhere (node tests), nothing is built.
 if (typeof document !== "undefined" && document.getElementById("tool")) {
-  const host = root();
-  const A = await import("/tools/_atelier-pdf?v=1");
-  buildWorkshop(host, A);
+  buildWorkshop(root(), import("/tools/_atelier-pdf?v=1"));
 }
