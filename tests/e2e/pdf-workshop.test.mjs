@@ -6,12 +6,12 @@
 // goes through the shell's real save dialog.
 import assert from "node:assert/strict";
 import { execFileSync } from "node:child_process";
-import { existsSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from "node:fs";
+import { copyFileSync, existsSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { after, before, describe, test } from "node:test";
 
-import { answerSaveDialog, openShell, waitForFile } from "./desktop.mjs";
+import { answerSaveDialog, launchAgain, openShell, waitForFile } from "./desktop.mjs";
 import { DESKTOP_SHELL, REPO, privateUser } from "./webdriver.mjs";
 
 const APP = "orvane://app";
@@ -197,6 +197,31 @@ describe("modes and files", () => {
     await waitForInfo(/password/);
     assert.equal(await info(), "This PDF is password-protected. Remove the protection before processing it.");
     assert.deepEqual((await figures()).slice(0, 2), ["1", "3"], "the loaded file stays, the refused one is not added");
+  });
+
+  test("a PDF opened from the desktop joins the loaded files in place", async () => {
+    await open("/fusionner-pdf");
+    await give("gs.pdf");
+    await waitForPages(3);
+    copyFileSync(file("cairo.pdf"), join(user.work, "ouvert.pdf"));
+    await session.execute("window.__samePage = true");
+    assert.equal(launchAgain(user, ["ouvert.pdf"], { binary: DESKTOP_SHELL }).status, 0);
+    await waitForPages(4);
+    assert.deepEqual(await figures().then((f) => f.slice(0, 2)), ["2", "4"]);
+    assert.equal(await session.execute("return window.__samePage === true && location.pathname"), "/fusionner-pdf");
+  });
+
+  test("Cancel stops a split under way: nothing downloaded, the plan kept", async () => {
+    await open("/diviser-pdf");
+    await give("25.pdf");
+    await waitForPages(25);
+    await set({ splitMode: "page" });
+    await session.execute(`document.querySelector("#tool [data-export=split]").click();
+      document.querySelector("#tool .atelier-progress button").click();`);
+    await waitForInfo(/annulée/);
+    assert.equal(await info(), "Opération annulée : rien n'a été modifié.");
+    assert.equal(await downloadCount(), 0);
+    assert.deepEqual((await figures()).slice(0, 2), ["1", "25"]);
   });
 
   test("adding a second PDF after deleting pages rebuilds the plan from every file", async () => {
