@@ -7,7 +7,6 @@
 import {
   NUMBER_TAG, button, counted, download, el, field, fill, filePicker, humanSize, replace, root, row, stats, t, tr,
 } from "/tools/_ui?v=1";
-import { baseName, parseRanges } from "/tools/_pdfkit?v=1";
 
 export const FR = /* libellés */ {
   "modeMerge": "Fusionner",
@@ -333,10 +332,11 @@ export function exportKind(mode, traitements = {}, editItems = 0) {
 /**
  * The groups of a split (setting: { mode: page | lot | plages, every, spec })
  * over `total` plan pages: { label, pages } each (zero-based plan indexes).
- * Typed ranges are read by the PDF engine's grammar (its errors pass through,
- * in the page's language); an empty range text is `invalidSelection`.
+ * Typed ranges are read by `parseRanges` (the PDF engine's grammar, whose
+ * errors pass through in the page's language); an empty range text is
+ * `invalidSelection`.
  */
-export function splitGroups(setting, total, T) {
+export function splitGroups(setting, total, T, parseRanges) {
   if (setting.mode === "page") return Array.from({ length: total }, (_, i) => ({ label: String(i + 1), pages: [i] }));
   if (setting.mode === "lot") {
     const every = clampInteger(setting.every, 1, 500, 10);
@@ -482,11 +482,11 @@ function freePlan(plan) {
 }
 
 /**
- * Builds the workshop in the host at once; `engineLoading` (the import of
- * _atelier-pdf, whose engine takes a moment to compile) is awaited only by
- * what needs it, so the page shows its interface meanwhile.
+ * Builds the workshop in the host at once; `enginesLoading` (the imports of
+ * _atelier-pdf and _pdfkit, whose engines take a moment to compile) is
+ * awaited only by what needs it, so the page shows its interface meanwhile.
  */
-function buildWorkshop(host, engineLoading) {
+function buildWorkshop(host, enginesLoading) {
   const T = tr(IMPL, FR);
   const format = numberFormat();
 
@@ -520,14 +520,16 @@ function buildWorkshop(host, engineLoading) {
   // tab switch; `refresh` redraws what depends on the plan.
   const panels = new Map();
 
-  let A = null;
-  const engineReady = engineLoading.then((module) => {
-    A = module;
+  let A = null; // _atelier-pdf
+  let pdf = null; // _pdfkit: page selections and file-name stems
+  const engineReady = enginesLoading.then(([workshop, pdfkit]) => {
+    A = workshop;
+    pdf = pdfkit;
     state.plan = A.nouveauPlan();
   });
 
   const pageCount = () => state.plan?.pages.length ?? 0;
-  const title = () => (state.originals.length > 0 ? baseName(state.originals[0].name) : T("defaultTitle"));
+  const title = () => (state.originals.length > 0 ? pdf.baseName(state.originals[0].name) : T("defaultTitle"));
 
   // ---- information area -----------------------------------------------------
 
@@ -662,7 +664,7 @@ function buildWorkshop(host, engineLoading) {
 
   const rangeField = (name) => field(T("pagesLabel"), textInput(name, { placeholder: T("pagesPlaceholder") }), T("pagesHint"));
   const applyButton = (label, onClick) => row([el("button", { type: "button", class: "atelier-apply", on: { click: onClick } }, label)], true);
-  const selection = (input) => parseRanges(input.value, pageCount());
+  const selection = (input) => pdf.parseRanges(input.value, pageCount());
 
   const BUILDERS = {
     merge: () => ({ node: el("p", { class: "note" }, T("mergeNote")) }),
@@ -1049,7 +1051,7 @@ function buildWorkshop(host, engineLoading) {
     },
 
     async split(strip) {
-      const groups = splitGroups(settingsOf("split"), pageCount(), T);
+      const groups = splitGroups(settingsOf("split"), pageCount(), T, pdf.parseRanges);
       const result = await A.decouper(state.plan, {
         groups, titre: title(), signal: strip.signal,
         onProgress: (done, total) => strip.update(fill(T("splitProgress"), { done: format(done), total: format(total) }), done, total),
@@ -1145,5 +1147,5 @@ function buildWorkshop(host, engineLoading) {
 
 // In a page: the host exists. Imported elsewhere (node tests), nothing is built.
 if (typeof document !== "undefined" && document.getElementById("tool")) {
-  buildWorkshop(root(), import("/tools/_atelier-pdf?v=1"));
+  buildWorkshop(root(), Promise.all([import("/tools/_atelier-pdf?v=1"), import("/tools/_pdfkit?v=1")]));
 }

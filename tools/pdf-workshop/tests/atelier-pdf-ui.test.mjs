@@ -4,6 +4,7 @@
 import assert from "node:assert/strict";
 import { describe, test } from "node:test";
 
+import { parseRanges } from "/tools/_pdfkit?v=1";
 import { tr } from "/tools/_ui?v=1";
 const { FR, exportKind, errorText, imagesFileName, initialMode, modeOfEvent, reportSentence, splitGroups, summaryView, numberFormat } =
   await import("/tools/atelier-pdf-ui?v=1");
@@ -70,24 +71,24 @@ test("export choice: redaction first, then text additions, then the mode, then t
 
 describe("split groups", () => {
   test("one file a page, and every 10 of 25 pages as 1-10, 11-20, 21-25", () => {
-    assert.deepEqual(splitGroups({ mode: "page" }, 3, T), [{ label: "1", pages: [0] }, { label: "2", pages: [1] }, { label: "3", pages: [2] }]);
-    const lots = splitGroups({ mode: "lot", every: "10" }, 25, T);
+    assert.deepEqual(splitGroups({ mode: "page" }, 3, T, parseRanges), [{ label: "1", pages: [0] }, { label: "2", pages: [1] }, { label: "3", pages: [2] }]);
+    const lots = splitGroups({ mode: "lot", every: "10" }, 25, T, parseRanges);
     assert.deepEqual(lots.map((group) => group.label), ["1-10", "11-20", "21-25"]);
     assert.deepEqual(lots[2].pages, [20, 21, 22, 23, 24]);
   });
 
   test("pages per file out of 1–500 are brought into it; a non-number is the default 10", () => {
-    assert.equal(splitGroups({ mode: "lot", every: "0" }, 3, T).length, 3);
-    assert.equal(splitGroups({ mode: "lot", every: "9999" }, 700, T).length, 2);
-    assert.equal(splitGroups({ mode: "lot", every: "abc" }, 25, T).length, 3);
+    assert.equal(splitGroups({ mode: "lot", every: "0" }, 3, T, parseRanges).length, 3);
+    assert.equal(splitGroups({ mode: "lot", every: "9999" }, 700, T, parseRanges).length, 2);
+    assert.equal(splitGroups({ mode: "lot", every: "abc" }, 25, T, parseRanges).length, 3);
   });
 
   test("ranges split on commas and semicolons, labelled without spaces, read by the engine's grammar", () => {
-    assert.deepEqual(splitGroups({ mode: "plages", spec: "1-4; 5 - 9, 10-" }, 12, T), [
+    assert.deepEqual(splitGroups({ mode: "plages", spec: "1-4; 5 - 9, 10-" }, 12, T, parseRanges), [
       { label: "1-4", pages: [0, 1, 2, 3] }, { label: "5-9", pages: [4, 5, 6, 7, 8] }, { label: "10-", pages: [9, 10, 11] },
     ]);
-    assert.throws(() => splitGroups({ mode: "plages", spec: " ; , " }, 12, T), { message: "Sélection de pages invalide." });
-    assert.throws(() => splitGroups({ mode: "plages", spec: "1-2; abc" }, 12, T), { message: "Plage incomprise : « abc »." });
+    assert.throws(() => splitGroups({ mode: "plages", spec: " ; , " }, 12, T, parseRanges), { message: "Sélection de pages invalide." });
+    assert.throws(() => splitGroups({ mode: "plages", spec: "1-2; abc" }, 12, T, parseRanges), { message: "Plage incomprise : « abc »." });
   });
 });
 
