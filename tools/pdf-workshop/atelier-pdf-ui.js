@@ -228,7 +228,8 @@ export const FR = /* libellés */ {
   "bookmarkLostMore": "{count} signets visaient une page retirée ({items}, …)",
   "bookmarkTitle": "« {title} »",
   "keysDropped": "{items} — le jeu de pages a changé, ces éléments ne seraient plus justes",
-  "droppedSentence": "Non repris : {items}."
+  "droppedSentence": "Non repris : {items}.",
+  "listSeparator": ", "
 };
 
 /** The modes in tab order, with the key of their tab label. */
@@ -266,18 +267,32 @@ export function numberFormat(tag = NUMBER_TAG) {
 }
 
 /**
+ * Whether the plan's pages (its `pages` entries) left the order of the files:
+ * a page before one that came earlier in the files. Removing pages alone
+ * keeps the order.
+ */
+export function pagesReordered(pages) {
+  for (let i = 1; i < pages.length; i++) {
+    const before = pages[i - 1];
+    const page = pages[i];
+    if (page.src < before.src || (page.src === before.src && page.page < before.page)) return true;
+  }
+  return false;
+}
+
+/**
  * What the summary shows for the engine's `resume` of the plan: { empty } (the
  * invitation to add a file) or { figures, changes, phrase }. It reads only the
- * resume: nothing is parsed again.
+ * resume and whether the pages were reordered: nothing is parsed again.
  */
-export function summaryView(resume, T, format = numberFormat()) {
+export function summaryView(resume, T, format = numberFormat(), reordered = false) {
   if (!resume || resume.documents === 0) return { empty: T("summaryEmpty") };
   const changes = [];
   if (resume.retirees > 0) changes.push(fill(counted(T, "removed", resume.retirees), { count: format(resume.retirees) }));
   if (resume.pivotees > 0) changes.push(fill(counted(T, "rotated", resume.pivotees), { count: format(resume.pivotees) }));
-  if (resume.reordonnees) changes.push(T("reordered"));
+  if (reordered) changes.push(T("reordered"));
   const active = (resume.traitements ?? []).filter((name) => TREATMENT_KEYS[name]).map((name) => T(TREATMENT_KEYS[name]));
-  if (active.length > 0) changes.push(fill(T("treatmentsActive"), { names: active.join(", ") }));
+  if (active.length > 0) changes.push(fill(T("treatmentsActive"), { names: active.join(T("listSeparator")) }));
   return {
     figures: [
       [format(resume.documents), counted(T, "document", resume.documents)],
@@ -302,16 +317,16 @@ export function reportSentence(bilan, T, format = numberFormat()) {
   if (keptCount === 1) kept.push(T("bookmarkKeptOne"));
   else if (keptCount > 1) kept.push(fill(T("bookmarkKeptMany"), { count: format(keptCount) }));
   kept.push(...(bilan.repris ?? []));
-  if (kept.length > 0) sentences.push(fill(T("keptSentence"), { items: kept.join(", ") }));
+  if (kept.length > 0) sentences.push(fill(T("keptSentence"), { items: kept.join(T("listSeparator")) }));
 
   const missing = [];
   const lost = bilan.signetsPerdus ?? [];
   if (lost.length > 0) {
-    const items = lost.slice(0, 3).map((title) => fill(T("bookmarkTitle"), { title })).join(", ");
+    const items = lost.slice(0, 3).map((title) => fill(T("bookmarkTitle"), { title })).join(T("listSeparator"));
     const key = lost.length === 1 ? "bookmarkLostOne" : lost.length > 3 ? "bookmarkLostMore" : "bookmarkLostMany";
     missing.push(fill(T(key), { count: format(lost.length), items }));
   }
-  if ((bilan.perdus ?? []).length > 0) missing.push(fill(T("keysDropped"), { items: bilan.perdus.join(", ") }));
+  if ((bilan.perdus ?? []).length > 0) missing.push(fill(T("keysDropped"), { items: bilan.perdus.join(T("listSeparator")) }));
   if (missing.length > 0) sentences.push(fill(T("droppedSentence"), { items: missing.join(" ; ") }));
   return sentences.length > 0 ? sentences.join(" ") : null;
 }
@@ -538,7 +553,7 @@ function buildWorkshop(host, enginesLoading) {
   const sayError = (error) => sayText(errorText(error, T), "error");
 
   const drawSummary = () => {
-    const view = summaryView(state.plan && A.resume(state.plan), T, format);
+    const view = state.plan ? summaryView(A.resume(state.plan), T, format, pagesReordered(state.plan.pages)) : summaryView(null, T);
     if (view.empty) return replace(summary, el("p", { class: "note" }, view.empty));
     replace(summary, stats(view.figures), view.changes !== "" && el("p", { class: "atelier-changes" }, view.changes),
       el("p", { class: "note" }, view.phrase));

@@ -6,7 +6,7 @@ import { describe, test } from "node:test";
 
 import { parseRanges } from "/tools/_pdfkit?v=1";
 import { tr } from "/tools/_ui?v=1";
-const { FR, exportKind, errorText, imagesFileName, initialMode, modeOfEvent, reportSentence, splitGroups, summaryView, numberFormat } =
+const { FR, exportKind, errorText, imagesFileName, initialMode, modeOfEvent, pagesReordered, reportSentence, splitGroups, summaryView, numberFormat } =
   await import("/tools/atelier-pdf-ui?v=1");
 
 const T = tr("atelier-pdf-ui", FR);
@@ -21,7 +21,7 @@ describe("summary", () => {
     const view = summaryView({
       documents: 2, pagesEntrantes: 1500, pagesSortantes: 1234, retirees: 266, pivotees: 1, reordonnees: true,
       traitements: ["numerotation", "filigrane"], poidsEntrant: 1536,
-    }, T, french);
+    }, T, french, true);
     assert.deepEqual(view.figures, [["2", "documents"], ["1\u202f234", "pages"], ["1.5 Ko", "poids"]]);
     assert.equal(view.changes, "266 pages retirées · 1 page pivotée · ordre modifié · à l'export : numérotation, filigrane");
     assert.equal(view.phrase, FR.ready);
@@ -29,6 +29,16 @@ describe("summary", () => {
     const plain = summaryView({ documents: 1, pagesSortantes: 1, retirees: 0, pivotees: 0, reordonnees: false, traitements: [], poidsEntrant: 10 }, T, french);
     assert.deepEqual(plain.figures.slice(0, 2), [["1", "document"], ["1", "page"]]);
     assert.equal(plain.changes, "");
+  });
+
+  test("pages are reordered when one comes before a page that was earlier in the files, not when pages were only removed", () => {
+    const entries = (list) => list.map(([src, page]) => ({ src, page, rot: 0 }));
+    for (const [pages, expected] of [
+      [[[0, 0], [0, 2], [1, 0], [1, 5]], false],
+      [[[0, 2], [0, 0]], true],
+      [[[1, 0], [0, 1]], true],
+      [[], false],
+    ]) assert.equal(pagesReordered(entries(pages)), expected, JSON.stringify(pages));
   });
 });
 
