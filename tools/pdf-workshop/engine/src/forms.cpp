@@ -111,6 +111,26 @@ std::string onState(PdfDoc& doc, const Dict& widget) {
   return {};
 }
 
+// The field's value; for a check box or radio group, the state it shows:
+// the state of its widget that is on, else `V` when it names one of the
+// widgets' states, else Off (LibreOffice writes /Yes in `V` of a box whose
+// state is "Choice1", and /Off in `V` of a radio group whose "Mail" is on).
+std::string fieldValue(PdfDoc& doc, const Node& n) {
+  std::string v = valueText(doc, n.dict->get("V"));
+  if (n.type != "Btn") return v;
+  std::vector<std::string> states;
+  for (const auto& [_, w] : n.widgets) {
+    std::string on = onState(doc, *w);
+    if (!on.empty()) states.push_back(on);
+  }
+  if (states.empty()) return v;  // a push button
+  for (const auto& [_, w] : n.widgets) {
+    std::string as = valueText(doc, w->get("AS"));
+    if (as != "Off" && std::find(states.begin(), states.end(), as) != states.end()) return as;
+  }
+  return std::find(states.begin(), states.end(), v) != states.end() ? v : "Off";
+}
+
 std::vector<std::string> choiceOptions(PdfDoc& doc, const Dict& d) {
   std::vector<std::string> out;
   Value opt = doc.resolve(d.get("Opt"));
@@ -129,11 +149,6 @@ std::vector<std::string> choiceOptions(PdfDoc& doc, const Dict& d) {
   return out;
 }
 
-std::string fieldValue(PdfDoc& doc, const Node& n) {
-  std::string v = valueText(doc, n.dict->get("V"));
-  if (n.type == "Btn" && v.empty()) v = valueText(doc, n.widgets.front().second->get("AS"));
-  return v;
-}
 
 bool truthy(const json& v) {
   if (v.is_boolean()) return v.get<bool>();
