@@ -128,7 +128,10 @@ std::string fieldValue(PdfDoc& doc, const Node& n) {
     std::string as = valueText(doc, w->get("AS"));
     if (as != "Off" && std::find(states.begin(), states.end(), as) != states.end()) return as;
   }
-  return std::find(states.begin(), states.end(), v) != states.end() ? v : "Off";
+  if (std::find(states.begin(), states.end(), v) != states.end()) return v;
+  // Meant on, in a state its appearances do not name: shown as its own on-state.
+  std::string as = valueText(doc, n.widgets.front().second->get("AS"));
+  return (!v.empty() && v != "Off") || (!as.empty() && as != "Off") ? states.front() : "Off";
 }
 
 std::vector<std::string> choiceOptions(PdfDoc& doc, const Dict& d) {
@@ -223,7 +226,7 @@ size_t WorkshopBuild::fillForms(const json& values) {
       if (!copy.isDict()) continue;
       Dict& field = *copy.dict();
       const json& v = *it;
-      const std::string before = fieldValue(doc, n);
+      const std::string before = fieldValue(doc, n);  // only a change is written
       if (n.type == "Tx") {
         std::string t = v.is_string() ? v.get<std::string>() : v.is_number() ? v.dump() : std::string();
         if (t == before) continue;
@@ -268,7 +271,9 @@ size_t WorkshopBuild::fillForms(const json& values) {
               chosen = state;
               break;
             }
-        if (chosen == (before.empty() ? "Off" : before)) continue;
+        // Written unless the field says so already (a box LibreOffice left
+        // at /Yes with a "Choice1" appearance is written again).
+        if (valueText(doc, n.dict->get("V")) == chosen && before == chosen) continue;
         field.set("V", pdf::name(chosen));
         for (size_t w = 0; w < n.widgets.size(); ++w) {
           uint32_t wnum = n.widgets[w].first;
