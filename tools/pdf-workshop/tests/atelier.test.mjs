@@ -219,8 +219,8 @@ test("compression re-encodes the JPEG pictures through the recoder and keeps onl
   const out = await construireAvecCompression(plan, { recoder, onProgress: (d, t) => progress.push([d, t]) });
   const path = await save(out.blob, "compressed.pdf");
   qpdfCheck(path);
-  assert.deepEqual(out.compression, { images: 1, optimized: 1, streams: 0, kept: 0 }); // one picture object, shown twice
-  assert.deepEqual(progress, [[1, 1]]);
+  assert.deepEqual(out.compression, { images: 2, optimized: 2, streams: 0, kept: 0 }); // img2pdf wrote two objects
+  assert.deepEqual(progress, [[1, 2], [2, 2]]);
   assert.ok(out.blob.size < readFileSync(source).length / 2);
   const list = run("pdfimages", ["-list", path]).split("\n").slice(2).filter(Boolean).map((l) => l.trim().split(/\s+/));
   assert.deepEqual(list.map((c) => [c[3], c[4], c[5], c[8]]), [["600", "400", "rgb", "jpeg"], ["600", "400", "rgb", "jpeg"]]);
@@ -267,4 +267,18 @@ test("whole-page redaction writes black pages of the viewer sizes in the plan's 
   const src = plan.sources[0].pages;
   assert.deepEqual(sizes, [[src[1].w, src[1].h], [src[0].w, src[0].h]]);
   assert.doesNotMatch(readFileSync(path, "latin1"), /Helvetica|Times|Courier|\(Page/);
+});
+
+test("errors read in the page's language: the workshop's by its dictionary, the PDF engine's by _pdfkit's", async () => {
+  const dictionary = (module, lang) => JSON.parse(readFileSync(join(root, `site/i18n/${module}/${lang}.json`), "utf8"));
+  globalThis.ORVANE_I18N_MODULE = { "_atelier-pdf": dictionary("_atelier-pdf", "ar"), _pdfkit: dictionary("_pdfkit", "ar") };
+  try {
+    const plan = await planOf([fixture("gs.pdf"), "gs.pdf"]);
+    assert.throws(() => retirer(plan, [0, 1, 2]), { name: "AtelierError", code: "atelierRemoveAll", message: "لا يمكن حذف كل الصفحات." });
+    await assert.rejects(ajouterDocument(plan, new TextEncoder().encode("hello"), "x"), { code: "pdfNotPdf", message: "هذا الملف ليس ملف PDF." });
+    await assert.rejects(decouper(plan, { groups: [{ label: "z", pages: [7] }] }), { message: "المجموعة «z» لا تحتوي على أي صفحة صالحة." });
+    await assert.rejects(extraireTexte(plan, { pages: [9] }), { code: "atelierSelectPage", message: "يجب اختيار صفحة واحدة على الأقل." });
+  } finally {
+    delete globalThis.ORVANE_I18N_MODULE;
+  }
 });
