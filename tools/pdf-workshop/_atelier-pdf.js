@@ -248,7 +248,8 @@ export function construire(plan, { titre = "document" } = {}) {
 /**
  * The export with compression: streams without a filter deflated, and each
  * JPEG picture the engine names decoded and re-encoded at the quality and
- * size, kept only when smaller. `recoder(jpeg, { quality, maxDim })` gives
+ * size, kept only when smaller (`kept` counts the pictures left as they
+ * are: other codecs or colour spaces, a Decode array, masks). `recoder(jpeg, { quality, maxDim })` gives
  * { bytes, width, height } or null (default: the platform's canvas).
  * onProgress(done, total) counts the pictures.
  */
@@ -260,7 +261,7 @@ export async function construireAvecCompression(plan, { titre = "document", onPr
   const opened = engine.callJson("orvane_pdfws_export_open", { ...request(plan, { titre: String(titre) }), treatments });
   const build = new ExportHandle(opened.handle);
   try {
-    const { streams, candidates } = engine.callJson("orvane_pdfws_export_compress", build);
+    const { streams, kept, candidates } = engine.callJson("orvane_pdfws_export_compress", build);
     let optimized = 0;
     for (let i = 0; i < candidates.length; i++) {
       stopIfCancelled(signal);
@@ -285,7 +286,7 @@ export async function construireAvecCompression(plan, { titre = "document", onPr
       bilan: bilan(header.report),
       resume: resume(plan),
       avertissements: opened.avertissements,
-      compression: { images: candidates.length, optimized, streams, kept: 0 },
+      compression: { images: candidates.length, optimized, streams, kept },
     };
   } finally {
     build.free();

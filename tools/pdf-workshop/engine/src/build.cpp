@@ -143,6 +143,8 @@ WorkshopBuild::WorkshopBuild(const Plan& plan, const std::string& title, const j
                             [&](const PlanPage& p) { return p.source == plan_.pages[0].source; });
   if (single) info_ = sourceInfo(*plan_.sources[plan_.pages[0].source]);
   bool edited = metadata.is_object();
+  if (edited && metadata.contains("clear") && metadata["clear"].is_boolean() && metadata["clear"].get<bool>())
+    info_.clear();
   bool titled = false;
   for (const char* key : kInfoKeys) {
     if (!edited || !metadata.contains(key) || !metadata[key].is_string()) continue;
@@ -151,7 +153,8 @@ WorkshopBuild::WorkshopBuild(const Plan& plan, const std::string& title, const j
     setInfo(info_, key, v);
     titled = titled || std::string(key) == "Title";
   }
-  if (!titled && (edited || std::none_of(info_.begin(), info_.end(), [](auto& e) { return e.first == "Title"; })))
+  if (!titled && !title.empty() &&
+      (edited || std::none_of(info_.begin(), info_.end(), [](auto& e) { return e.first == "Title"; })))
     setInfo(info_, "Title", title);
   // Edited metadata: the sources' XMP copies, which the assembly would carry
   // over with an intact document, are replaced by a packet of the new
@@ -200,6 +203,8 @@ std::vector<size_t> WorkshopBuild::targets(const json& options, const char* gone
   for (size_t i = 0; i < n; ++i) all[i] = i;
   return all;
 }
+
+void WorkshopBuild::setInfoEntry(const std::string& key, const std::string& value) { setInfo(info_, key, value); }
 
 Finished WorkshopBuild::finish(const std::string& id) {
   Bytes bytes = pdf::assemble(*build_.builder, build_.refs, info_, id);

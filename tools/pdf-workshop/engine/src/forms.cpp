@@ -111,6 +111,29 @@ std::string onState(PdfDoc& doc, const Dict& widget) {
   return {};
 }
 
+// The field's value; for a check box or radio group, the state it shows:
+// the state of its widget that is on, else `V` when it names one of the
+// widgets' states, else Off (LibreOffice writes /Yes in `V` of a box whose
+// state is "Choice1", and /Off in `V` of a radio group whose "Mail" is on).
+std::string fieldValue(PdfDoc& doc, const Node& n) {
+  std::string v = valueText(doc, n.dict->get("V"));
+  if (n.type != "Btn") return v;
+  std::vector<std::string> states;
+  for (const auto& [_, w] : n.widgets) {
+    std::string on = onState(doc, *w);
+    if (!on.empty()) states.push_back(on);
+  }
+  if (states.empty()) return v;  // a push button
+  for (const auto& [_, w] : n.widgets) {
+    std::string as = valueText(doc, w->get("AS"));
+    if (as != "Off" && std::find(states.begin(), states.end(), as) != states.end()) return as;
+  }
+  if (std::find(states.begin(), states.end(), v) != states.end()) return v;
+  // Meant on, in a state its appearances do not name: shown as its own on-state.
+  std::string as = valueText(doc, n.widgets.front().second->get("AS"));
+  return (!v.empty() && v != "Off") || (!as.empty() && as != "Off") ? states.front() : "Off";
+}
+
 std::vector<std::string> choiceOptions(PdfDoc& doc, const Dict& d) {
   std::vector<std::string> out;
   Value opt = doc.resolve(d.get("Opt"));
@@ -129,11 +152,6 @@ std::vector<std::string> choiceOptions(PdfDoc& doc, const Dict& d) {
   return out;
 }
 
-std::string fieldValue(PdfDoc& doc, const Node& n) {
-  std::string v = valueText(doc, n.dict->get("V"));
-  if (n.type == "Btn" && v.empty()) v = valueText(doc, n.widgets.front().second->get("AS"));
-  return v;
-}
 
 bool truthy(const json& v) {
   if (v.is_boolean()) return v.get<bool>();
@@ -208,7 +226,7 @@ size_t WorkshopBuild::fillForms(const json& values) {
       if (!copy.isDict()) continue;
       Dict& field = *copy.dict();
       const json& v = *it;
-      const std::string before = fieldValue(doc, n);
+      const std::string before = fieldValue(doc, n);  // only a change is written
       if (n.type == "Tx") {
         std::string t = v.is_string() ? v.get<std::string>() : v.is_number() ? v.dump() : std::string();
         if (t == before) continue;
@@ -253,7 +271,9 @@ size_t WorkshopBuild::fillForms(const json& values) {
               chosen = state;
               break;
             }
-        if (chosen == (before.empty() ? "Off" : before)) continue;
+        // Written unless the field says so already (a box LibreOffice left
+        // at /Yes with a "Choice1" appearance is written again).
+        if (valueText(doc, n.dict->get("V")) == chosen && before == chosen) continue;
         field.set("V", pdf::name(chosen));
         for (size_t w = 0; w < n.widgets.size(); ++w) {
           uint32_t wnum = n.widgets[w].first;

@@ -64,7 +64,9 @@ struct JpegCandidate {
 class WorkshopBuild {
  public:
   // `metadata`: the information entries the user typed (Title, Author,
-  // Subject, Keywords, Creator), or null when metadata is not edited.
+  // Subject, Keywords, Creator), or null when metadata is not edited; with
+  // "clear" true, the source's own entries are dropped first. The title is
+  // the default Title (none when empty).
   WorkshopBuild(const Plan& plan, const std::string& title, const json& metadata);
 
   // The treatments of `treatments` ({ formulaires, numerotation, filigrane,
@@ -86,6 +88,9 @@ class WorkshopBuild {
   // Puts a re-encoded picture in place of `object` when it is smaller.
   bool replaceJpeg(uint32_t object, Bytes jpeg, int width, int height);
   size_t keptImages = 0;
+
+  // An information entry set by the caller (the command line's CreationDate).
+  void setInfoEntry(const std::string& key, const std::string& value);
 
   Finished finish(const std::string& id);
 
