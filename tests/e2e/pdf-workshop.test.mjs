@@ -157,6 +157,10 @@ function pageInfo(path) {
   for (const [, n, rot] of text.matchAll(/^Page\s+(\d+) rot:\s+(\d+)/gm)) pages[n - 1].rot = Number(rot);
   return pages;
 }
+/** Field name → value, as pdftk reads a filled form. */
+const formValues = (path) =>
+  Object.fromEntries(run("pdftk", [path, "dump_data_fields"]).split("---").filter((block) => block.includes("FieldName"))
+    .map((block) => [block.match(/FieldName: (.*)/)[1], block.match(/FieldValue: ?(.*)/)?.[1]]));
 const textOf = (path, page) => run("pdftotext", [...(page ? ["-f", String(page), "-l", String(page)] : []), path, "-"]);
 
 // ---- the tests ------------------------------------------------------------------
@@ -381,6 +385,7 @@ describe("exports read back by outside tools", () => {
     await give("libreoffice.pdf");
     await waitForPages(3);
     await mode("forms");
+    // Each row: name, type, then the check box's state, or the list's options followed by its value.
     const rows = () => session.execute(`return [...document.querySelectorAll("#tool .atelier-fields tbody tr")].map((tr) => {
         const input = tr.querySelector("input, select");
         return [tr.cells[0].textContent, tr.cells[1].textContent,
@@ -391,9 +396,21 @@ describe("exports read back by outside tools", () => {
     await set({ "0:choix": "non", "0:accord": false });
     await apply();
     const { path } = await exported();
-    const fields = Object.fromEntries(run("pdftk", [path, "dump_data_fields"]).split("---").filter((block) => block.includes("FieldName"))
-      .map((block) => [block.match(/FieldName: (.*)/)[1], block.match(/FieldValue: (.*)/)?.[1]]));
-    assert.deepEqual(fields, { choix: "non", accord: "Off" });
+    assert.deepEqual(formValues(path), { choix: "non", accord: "Off" });
+
+    // On-states of LibreOffice's own naming ("Ja", "Choice1"), a radio group, a list.
+    await press("#tool .atelier-restart");
+    await give(join(REPO, "tests/fixtures/pdf-forms/forms.pdf"));
+    await waitForPages(1);
+    await mode("forms");
+    assert.deepEqual(await rows(), [
+      ["Name", "Texte", ["Erika"]], ["Zustimmung", "Case", false], ["Newsletter", "Case", true],
+      ["Versand", "Choix unique", ["Off", "Post", "Mail", "Off"]], ["Land", "Liste", ["Deutschland", "Frankreich", "Spanien", "Deutschland"]],
+    ]);
+    await set({ "0:Name": "Max", "0:Zustimmung": true, "0:Versand": "Post", "0:Land": "Frankreich" });
+    await apply();
+    const filled = await exported();
+    assert.deepEqual(formValues(filled.path), { Name: "Max", Zustimmung: "Ja", Newsletter: "Yes", Versand: "Post", Land: "Frankreich" });
   });
 
   test("visual signature on the last page, whole-page redaction", async () => {
