@@ -95,6 +95,13 @@ async function give(...names) {
     input.dispatchEvent(new Event("change"));`, [files]);
 }
 
+/** Opens a workshop page with files loaded, once the summary shows their `pages`. */
+async function start(path, names, pages) {
+  await open(path);
+  await give(...names);
+  await waitForPages(pages);
+}
+
 const figures = () => session.execute("return [...document.querySelectorAll('#tool .atelier-summary .stat .v')].map((v) => v.textContent)");
 /** Waits until the summary shows `pages` output pages. */
 const waitForPages = (pages) =>
@@ -188,9 +195,7 @@ describe("modes and files", () => {
   });
 
   test("a failed operation and a refused file leave the plan as it was; the password message is English on an English page", async () => {
-    await open("/en/delete-pdf-pages");
-    await give("gs.pdf");
-    await waitForPages(3);
+    await start("/en/delete-pdf-pages", ["gs.pdf"], 3);
     await set({ pages: "1-3" });
     await press("#tool .atelier-panel .atelier-apply");
     await waitForInfo(/./);
@@ -204,9 +209,7 @@ describe("modes and files", () => {
   });
 
   test("a PDF opened from the desktop joins the loaded files in place", async () => {
-    await open("/fusionner-pdf");
-    await give("gs.pdf");
-    await waitForPages(3);
+    await start("/fusionner-pdf", ["gs.pdf"], 3);
     copyFileSync(file("cairo.pdf"), join(user.work, "ouvert.pdf"));
     await session.execute("window.__samePage = true");
     assert.equal(launchAgain(user, ["ouvert.pdf"], { binary: DESKTOP_SHELL }).status, 0);
@@ -216,9 +219,7 @@ describe("modes and files", () => {
   });
 
   test("Cancel stops a split under way: nothing downloaded, the plan kept", async () => {
-    await open("/diviser-pdf");
-    await give("25.pdf");
-    await waitForPages(25);
+    await start("/diviser-pdf", ["25.pdf"], 25);
     await set({ splitMode: "page" });
     await session.execute(`document.querySelector("#tool [data-export=split]").click();
       document.querySelector("#tool .atelier-progress button").click();`);
@@ -229,9 +230,7 @@ describe("modes and files", () => {
   });
 
   test("adding a second PDF after deleting pages rebuilds the plan from every file", async () => {
-    await open("/supprimer-pages-pdf");
-    await give("gs.pdf");
-    await waitForPages(3);
+    await start("/supprimer-pages-pdf", ["gs.pdf"], 3);
     await set({ pages: "1-2" });
     await apply();
     await waitForPages(1);
@@ -243,9 +242,7 @@ describe("modes and files", () => {
 
 describe("exports read back by outside tools", () => {
   test("rotate 1-2 by 90° left adds 270 to each page's own rotation", async () => {
-    await open("/pivoter-pdf");
-    await give("rotated.pdf");
-    await waitForPages(3);
+    await start("/pivoter-pdf", ["rotated.pdf"], 3);
     await set({ pages: "1-2", angle: "270" });
     await apply();
     const { name, path } = await exported();
@@ -254,9 +251,7 @@ describe("exports read back by outside tools", () => {
   });
 
   test("organize 3, 1 keeps two pages, page 3 first", async () => {
-    await open("/organiser-pdf");
-    await give("gs.pdf");
-    await waitForPages(3);
+    await start("/organiser-pdf", ["gs.pdf"], 3);
     await set({ order: "3, 1" });
     await apply();
     await waitForPages(2);
@@ -267,9 +262,7 @@ describe("exports read back by outside tools", () => {
   });
 
   test("extract, then number and watermark chosen pages, in one export", async () => {
-    await open("/extraire-pages-pdf");
-    await give("twice.pdf");
-    await waitForPages(6);
+    await start("/extraire-pages-pdf", ["twice.pdf"], 6);
     await set({ pages: "2-4" });
     await apply();
     await waitForPages(3);
@@ -291,9 +284,7 @@ describe("exports read back by outside tools", () => {
   });
 
   test("metadata replace the title in the information dictionary and in the XMP copy", async () => {
-    await open("/metadonnees-pdf");
-    await give("gs.pdf");
-    await waitForPages(3);
+    await start("/metadonnees-pdf", ["gs.pdf"], 3);
     await set({ Title: "Rapport annuel", Author: "Claire Dubois" });
     await apply();
     const { path } = await exported();
@@ -304,9 +295,7 @@ describe("exports read back by outside tools", () => {
   });
 
   test("compression: a lighter photo PDF is downloaded; a result that is not lighter is not", async () => {
-    await open("/compresser-pdf");
-    await give("photo.pdf");
-    await waitForPages(2);
+    await start("/compresser-pdf", ["photo.pdf"], 2);
     await set({ quality: "40", maxDim: "1000" });
     await apply();
     const { path } = await exported();
@@ -333,9 +322,7 @@ describe("exports read back by outside tools", () => {
   });
 
   test("split by 10 of 25 pages gives a ZIP of 1-10, 11-20 and 21-25", async () => {
-    await open("/diviser-pdf");
-    await give("25.pdf");
-    await waitForPages(25);
+    await start("/diviser-pdf", ["25.pdf"], 25);
     await set({ splitMode: "lot", every: "10" });
     const { name, path } = await exported("#tool [data-export=split]");
     assert.equal(name, "25-split.zip");
@@ -349,9 +336,7 @@ describe("exports read back by outside tools", () => {
   });
 
   test("text: the pages' text with their headings, and the counts", async () => {
-    await open("/extraire-texte-pdf");
-    await give("gs.pdf");
-    await waitForPages(3);
+    await start("/extraire-texte-pdf", ["gs.pdf"], 3);
     const { name, path } = await exported("#tool [data-export=text]");
     assert.equal(name, "gs.txt");
     const text = readFileSync(path, "utf8");
@@ -361,9 +346,7 @@ describe("exports read back by outside tools", () => {
   });
 
   test("images: each picture as PNG in a ZIP; a single picture as one file", async () => {
-    await open("/extraire-images-pdf");
-    await give("gsimages.pdf");
-    await waitForPages(1);
+    await start("/extraire-images-pdf", ["gsimages.pdf"], 1);
     const many = await exported("#tool [data-export=images]");
     assert.equal(many.name, "gsimages-images.zip");
     assert.match(run("unzip", ["-t", many.path]), /No errors detected/);
@@ -381,9 +364,7 @@ describe("exports read back by outside tools", () => {
   });
 
   test("form fields: the radio group is one choice of its own states, the check box is checked; the changes are written", async () => {
-    await open("/fusionner-pdf");
-    await give("libreoffice.pdf");
-    await waitForPages(3);
+    await start("/fusionner-pdf", ["libreoffice.pdf"], 3);
     await mode("forms");
     // Each row: name, type, then the check box's state, or the list's options followed by its value.
     const rows = () => session.execute(`return [...document.querySelectorAll("#tool .atelier-fields tbody tr")].map((tr) => {
@@ -414,9 +395,7 @@ describe("exports read back by outside tools", () => {
   });
 
   test("visual signature on the last page, whole-page redaction", async () => {
-    await open("/fusionner-pdf");
-    await give("gs.pdf");
-    await waitForPages(3);
+    await start("/fusionner-pdf", ["gs.pdf"], 3);
     await mode("signature");
     await set({ name: "Jeanne Martin", reason: "Bon pour accord", date: "2027-01-02" });
     await apply();
@@ -434,9 +413,7 @@ describe("exports read back by outside tools", () => {
   });
 
   test("zone redaction and text additions say they come with the renderer instead of exporting", async () => {
-    await open("/en/merge-pdf");
-    await give("gs.pdf");
-    await waitForPages(3);
+    await start("/en/merge-pdf", ["gs.pdf"], 3);
     await mode("redact");
     await set({ redactMode: "zone", "zone-w": "100", "zone-h": "50" });
     await apply();
