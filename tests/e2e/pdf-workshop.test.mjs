@@ -208,13 +208,20 @@ describe("modes and files", () => {
     assert.deepEqual((await figures()).slice(0, 2), ["1", "3"], "the loaded file stays, the refused one is not added");
   });
 
-  test("a PDF opened from the desktop joins the loaded files in place", async () => {
-    await start("/fusionner-pdf", ["gs.pdf"], 3);
-    copyFileSync(file("cairo.pdf"), join(user.work, "ouvert.pdf"));
+  test("a PDF opened from the desktop lands in the merge mode, loaded; a second one joins it in place", async () => {
+    copyFileSync(file("gs.pdf"), join(user.work, "premier.pdf"));
+    copyFileSync(file("cairo.pdf"), join(user.work, "second.pdf"));
+    await session.navigate(APP + "/");
+    await session.waitFor("return document.readyState === 'complete'");
+    assert.equal(launchAgain(user, ["premier.pdf"], { binary: DESKTOP_SHELL }).status, 0);
+    await session.waitFor("return location.pathname === '/fusionner-pdf'");
+    await waitForPages(3);
+    assert.equal(await session.execute("return document.querySelector('#tool .atelier-tabs .is-current').dataset.mode"), "merge");
+
     await session.execute("window.__samePage = true");
-    assert.equal(launchAgain(user, ["ouvert.pdf"], { binary: DESKTOP_SHELL }).status, 0);
+    assert.equal(launchAgain(user, ["second.pdf"], { binary: DESKTOP_SHELL }).status, 0);
     await waitForPages(4);
-    assert.deepEqual(await figures().then((f) => f.slice(0, 2)), ["2", "4"]);
+    assert.deepEqual((await figures()).slice(0, 2), ["2", "4"]);
     assert.equal(await session.execute("return window.__samePage === true && location.pathname"), "/fusionner-pdf");
   });
 
