@@ -341,6 +341,7 @@ export async function decouper(plan, { groups, titre = "document", onProgress, s
 /** The split's files ({ name, bytes }), one engine call a group. */
 export async function splitGroups(plan, checked, titre, metadonnees, onProgress, signal) {
   const sources = plan.sources.map((s) => s.doc.handle);
+  const breathe = pacer();
   const out = [];
   for (let g = 0; g < checked.length; g++) {
     stopIfCancelled(signal);
@@ -354,7 +355,7 @@ export async function splitGroups(plan, checked, titre, metadonnees, onProgress,
     });
     out.push({ name, bytes: unframed(frame).body });
     onProgress?.(g + 1, checked.length);
-    await nextTurn();
+    await breathe();
   }
   return out;
 }
@@ -383,12 +384,13 @@ export async function extraireTexte(plan, { pages, separator = "vide", formattin
 
 export async function textOf(plan, { chosen, separator, formatting }, onProgress, signal) {
   const texts = [];
+  const breathe = pacer();
   for (let k = 0; k < chosen.length; k++) {
     stopIfCancelled(signal);
     const p = plan.pages[chosen[k]];
     texts.push(engine.callText("orvane_pdfws_page_text", plan.sources[p.src].doc, p.page, formatting === "paragraphes" ? 1 : 0));
     onProgress?.(k + 1, chosen.length);
-    if (k % 50 === 49) await nextTurn();
+    await breathe();
   }
   const header = JSON.stringify({ separator, positions: chosen });
   const frame = new FrameWriter(4 + header.length * 3 + texts.reduce((n, t) => n + 4 + t.length * 3, 0)).text(header);
@@ -412,13 +414,14 @@ export async function extraireImages(plan, { pages, minDimension = 0, titre = "i
 
 export async function imagesOf(plan, { chosen, minDimension, titre }, onProgress, signal) {
   const run = new ExportHandle(engine.callText("orvane_pdfws_images_open", { titre, minDimension }));
+  const breathe = pacer();
   try {
     for (let k = 0; k < chosen.length; k++) {
       stopIfCancelled(signal);
       const p = plan.pages[chosen[k]];
       engine.callText("orvane_pdfws_images_page", run, plan.sources[p.src].doc, p.src, p.page, chosen[k]);
       onProgress?.(k + 1, chosen.length);
-      await nextTurn();
+      await breathe();
     }
     const { header, body } = unframed(engine.callFrame("orvane_pdfws_images_finish", run.spend()));
     return { summary: header, bytes: body };
@@ -458,9 +461,16 @@ function stopIfCancelled(signal) {
   if (signal?.aborted) throw atelierError("atelierCancelled");
 }
 
-// Lets the page paint its progress between engine calls.
-function nextTurn() {
-  return new Promise((resolve) => setTimeout(resolve, 0));
+// Lets the page paint its progress between engine calls: a turn of the
+// event loop once 30 ms have passed since the last (a timer's turn costs a
+// millisecond or more: one per call would dominate a split into pages).
+function pacer() {
+  let last = performance.now();
+  return async () => {
+    if (performance.now() - last < 30) return;
+    await new Promise((resolve) => setTimeout(resolve, 0));
+    last = performance.now();
+  };
 }
 
 const IN_NODE = typeof process !== "undefined" && process.versions?.node !== undefined;

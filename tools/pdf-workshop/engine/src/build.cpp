@@ -9,8 +9,11 @@
 #include "orvane/common/xml.h"
 #include "orvane/pdf/text.h"
 #include "orvane/pdfworkshop/workshop.h"
+#include "strings.h"
 
 namespace orvane::pdfworkshop {
+
+using detail::trimmed;
 
 using pdf::Dict;
 using pdf::PStr;
@@ -60,11 +63,6 @@ pdf::PageSize outputSize(const Plan& plan, size_t position) {
 namespace {
 
 constexpr const char* kInfoKeys[] = {"Title", "Author", "Subject", "Keywords", "Creator"};
-
-std::string trimmed(const std::string& s) {
-  size_t a = s.find_first_not_of(" \t\r\n\f\v"), b = s.find_last_not_of(" \t\r\n\f\v");
-  return a == std::string::npos ? std::string() : s.substr(a, b - a + 1);
-}
 
 // The text entries of a source's information dictionary (Producer left to the assembly).
 std::vector<std::pair<std::string, std::string>> sourceInfo(PdfDoc& doc) {

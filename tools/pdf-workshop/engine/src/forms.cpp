@@ -7,8 +7,11 @@
 #include <set>
 
 #include "orvane/pdfworkshop/workshop.h"
+#include "strings.h"
 
 namespace orvane::pdfworkshop {
+
+using detail::trimmed;
 
 using pdf::Dict;
 using pdf::DictP;
@@ -16,11 +19,6 @@ using pdf::PStr;
 using pdf::Value;
 
 namespace {
-
-std::string trimmed(const std::string& s) {
-  size_t a = s.find_first_not_of(" \t\r\n\f\v"), b = s.find_last_not_of(" \t\r\n\f\v");
-  return a == std::string::npos ? std::string() : s.substr(a, b - a + 1);
-}
 
 std::string valueText(PdfDoc& doc, const Value& v) {
   Value r = doc.resolve(v);

@@ -6,8 +6,11 @@
 
 #include "orvane/pdf/text.h"
 #include "orvane/pdfworkshop/workshop.h"
+#include "strings.h"
 
 namespace orvane::pdfworkshop {
+
+using detail::trimmed;
 
 using pdf::Value;
 
@@ -25,11 +28,6 @@ double number(const json& o, const char* key, double fallback) {
 
 std::string text(const json& o, const char* key, const std::string& fallback = "") {
   return o.contains(key) && o[key].is_string() ? o[key].get<std::string>() : fallback;
-}
-
-std::string trimmed(const std::string& s) {
-  size_t a = s.find_first_not_of(" \t\r\n\f\v"), b = s.find_last_not_of(" \t\r\n\f\v");
-  return a == std::string::npos ? std::string() : s.substr(a, b - a + 1);
 }
 
 // The first `n` characters (code points) of UTF-8 text.
