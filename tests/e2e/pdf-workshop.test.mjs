@@ -268,16 +268,16 @@ describe("exports read back by outside tools", () => {
     assert.match(textOf(path, 2), /Bonjour le monde/);
   });
 
-  test("extract, then number and watermark chosen pages, in one export", async () => {
-    await start("/extraire-pages-pdf", ["twice.pdf"], 6);
+  test("a watermark on a chosen page follows it through an extraction; numbering and watermark in one export", async () => {
+    await start("/filigrane-pdf", ["twice.pdf"], 6);
+    await set({ watermark: "BROUILLON", scope: "chosen", pages: "3" });
+    await apply();
+    await mode("extract");
     await set({ pages: "2-4" });
     await apply();
     await waitForPages(3);
     await mode("number");
     await set({ format: "pnsn", position: "hd" });
-    await apply();
-    await mode("watermark");
-    await set({ watermark: "BROUILLON", scope: "chosen", pages: "2" });
     await apply();
     const { path } = await exported();
     assert.equal(pageInfo(path).length, 3);
