@@ -236,6 +236,17 @@ describe("modes and files", () => {
     assert.deepEqual((await figures()).slice(0, 2), ["1", "25"]);
   });
 
+  test("a file chosen while a split is under way is loaded once the split is done", async () => {
+    await start("/diviser-pdf", ["25.pdf"], 25);
+    await set({ splitMode: "page" });
+    await press("#tool [data-export=split]");
+    await give("gs.pdf");
+    const { name, path } = await downloaded(0);
+    assert.equal(name, "25-split.zip");
+    assert.equal(run("unzip", ["-Z1", path]).split("\n").filter(Boolean).length, 25, "the split is of the plan it started on");
+    await waitForPages(28);
+  });
+
   test("adding a second PDF after deleting pages rebuilds the plan from every file", async () => {
     await start("/supprimer-pages-pdf", ["gs.pdf"], 3);
     await set({ pages: "1-2" });

@@ -581,23 +581,27 @@ function buildWorkshop(host, enginesLoading) {
    * Long work with a progress strip and Cancel: `work(strip)` gets the strip
    * (its `signal` and `update`). Export buttons wait meanwhile.
    */
-  const longTask = async (work) => {
+  const longTask = (work) => {
     if (state.busy) return;
     if (state.originals.length === 0) return sayText(T("summaryEmpty"), "error");
     state.busy = true;
     const strip = progressStrip(T);
     say(strip.node);
     setBusy(true);
-    try {
-      await work(strip);
-    } catch (error) {
-      if (strip.signal.aborted) sayText(T("cancelled"));
-      else sayError(error);
-    } finally {
-      state.busy = false;
-      setBusy(false);
-    }
+    running = (async () => {
+      try {
+        await work(strip);
+      } catch (error) {
+        if (strip.signal.aborted) sayText(T("cancelled"));
+        else sayError(error);
+      } finally {
+        state.busy = false;
+        setBusy(false);
+      }
+    })();
   };
+  // The load or export under way: files chosen meanwhile are loaded after it.
+  let running = Promise.resolve();
 
   const setBusy = (busy) => {
     for (const node of host.querySelectorAll("button[data-export]")) node.disabled = busy;
@@ -610,9 +614,12 @@ function buildWorkshop(host, enginesLoading) {
   // Every load rebuilds the plan from all the files, in order: earlier page
   // operations and treatments are dropped and the new pages follow the old.
   // A file that fails to load is left out and the plan stays as it was.
-  const addFiles = async (files) => {
+  const addFiles = (files) => {
     const pdfs = files.filter((file) => /\.pdf$/iu.test(file.name) || file.type === "application/pdf");
-    if (pdfs.length === 0 || state.busy) return;
+    if (pdfs.length === 0) return;
+    running = running.catch(() => {}).then(() => loadFiles(pdfs));
+  };
+  const loadFiles = async (pdfs) => {
     state.busy = true;
     setBusy(true);
     try {
