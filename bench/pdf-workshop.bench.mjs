@@ -148,14 +148,15 @@ figure("pdfws.load-20x200-ms", load);
 const photos = Number(process.env.ORVANE_BENCH_PHOTOS ?? 100);
 const photoDir = join(dir, "photos");
 mkdirSync(photoDir, { recursive: true });
-const photoPdf = join(dir, `photos-${photos}.pdf`);
+const photoPdf = join(dir, `photos-distinct-${photos}.pdf`);
 try {
   statSync(photoPdf);
 } catch {
-  // Ten different 4000 × 3000 pictures, used in turn, each page its own object.
+  // As many different 4000 × 3000 pictures as pages (Ghostscript shares
+  // pictures that are byte for byte the same: repeated ones would flatter it).
   execFileSync(MAGICK, ["-size", "4000x3000", "-seed", "7", "plasma:fractal", "-blur", "0x2", "-quality", "90", join(photoDir, "base.jpg")]);
-  for (let v = 0; v < 10; v++) execFileSync(MAGICK, [join(photoDir, "base.jpg"), "-modulate", `100,100,${60 + 9 * v}`, "-quality", "90", join(photoDir, `v${v}.jpg`)]);
-  const list = Array.from({ length: photos }, (_, i) => join(photoDir, `v${i % 10}.jpg`));
+  const list = Array.from({ length: photos }, (_, i) => join(photoDir, `v${i}.jpg`));
+  list.forEach((path, i) => execFileSync(MAGICK, [join(photoDir, "base.jpg"), "-modulate", `100,100,${50 + i}`, "-quality", "90", path]));
   execFileSync("img2pdf", ["--pagesize", "A4", "--fit", "into", "-o", photoPdf, ...list]);
 }
 const ebookPdf = join(dir, `photos-${photos}-ebook-gs.pdf`);

@@ -193,8 +193,8 @@ std::vector<size_t> WorkshopBuild::targets(const json& options, const char* gone
   if (named) {
     std::vector<size_t> t = validPositions(options["pages"], n);
     if (!t.empty()) return t;
-    if (!options["pages"].empty() || (options.contains("named") && options["named"].get<bool>()))
-      throw atelierError(goneCode);
+    const bool emptied = options.contains("named") && options["named"].is_boolean() && options["named"].get<bool>();
+    if (!options["pages"].empty() || emptied) throw atelierError(goneCode);
   }
   if (lastByDefault) return {n - 1};
   std::vector<size_t> all(n);
