@@ -257,7 +257,8 @@ export async function construireAvecCompression(plan, { titre = "document", onPr
   const options = plan.traitements.compression ?? {};
   const quality = Math.min(0.92, Math.max(0.35, (Number.isFinite(options.quality) ? options.quality : 68) / 100));
   const maxDim = Number.isFinite(options.maxDim) && options.maxDim > 0 ? options.maxDim : 0;
-  const { compression, ...treatments } = engineTreatments(plan);
+  const treatments = engineTreatments(plan);
+  delete treatments.compression; // done here, through the exchange below
   const opened = engine.callJson("orvane_pdfws_export_open", { ...request(plan, { titre: String(titre) }), treatments });
   const build = new ExportHandle(opened.handle);
   try {

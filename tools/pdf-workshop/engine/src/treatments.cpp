@@ -133,9 +133,10 @@ void WorkshopBuild::watermark(const json& o) {
     std::string c = "q " + f.cm + " /GSorv gs " + color + " rg\n";
     if (layout == "mosaique") {
       const double stepX = std::max(width + 1.6 * size, 4 * size), stepY = 3.2 * size;
-      // Bounded: the size is at least 12 points on a page of at most 14,400.
-      for (double y = stepY / 2; y < f.H + stepY; y += stepY)
-        for (double x = -width; x < f.W + width; x += stepX)
+      // A file's page may be of any size: the copies are counted and capped.
+      size_t copies = 0;
+      for (double y = stepY / 2; y < f.H + stepY && copies < kMaxWatermarkCopies; y += stepY)
+        for (double x = -width; x < f.W + width && copies < kMaxWatermarkCopies; x += stepX, ++copies)
           c += copy("0.9063 0.4226 -0.4226 0.9063 " + fixed(x) + " " + fixed(y), 0, 0);
     } else if (layout == "horiz") {
       c += copy("1 0 0 1 " + fixed(f.W / 2) + " " + fixed(f.H / 2), -width / 2, -0.35 * size);

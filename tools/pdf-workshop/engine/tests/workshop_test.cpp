@@ -147,6 +147,15 @@ TEST(WorkshopTreatments, WatermarkSizeAndItsPages) {
   };
   EXPECT_EQ(sizeOn("I"), "160.00");                   // a very short text: capped
   EXPECT_EQ(sizeOn(std::string(300, 'W')), "12.00");  // a very long one: never below 12
+  // A tiled watermark on a page of any size stays bounded.
+  auto huge = pagesFile(1);
+  huge[2] = "<< /Type /Pages /Kids [10 0 R] /Count 1 /MediaBox [0 0 9000000 9000000] >>";
+  auto big = load(writeFile(huge));
+  auto tiled = load(buildPlan(planOver(*big), {{"filigrane", {{"text", "X"}, {"layout", "mosaique"}}}}, "t", "", kId).bytes);
+  std::string tiles = lastContent(*tiled, 0);
+  size_t copies = 0;
+  for (size_t at = tiles.find(" Tj"); at != std::string::npos; at = tiles.find(" Tj", at + 1)) ++copies;
+  EXPECT_EQ(copies, kMaxWatermarkCopies);
   // Named pages: only those; a list that lost all its pages is refused, never read as "all".
   auto out = load(buildPlan(plan, {{"filigrane", {{"text", "X"}, {"pages", {2}}}}}, "t", "", kId).bytes);
   EXPECT_EQ(pdf::extractPageText(*out, out->pages()[0]), "Page 1");

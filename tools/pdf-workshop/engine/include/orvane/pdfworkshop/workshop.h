@@ -25,6 +25,7 @@ using nlohmann::json;
 inline constexpr size_t kMaxGroups = 400;        // files one split may produce
 inline constexpr size_t kMaxImageFiles = 300;    // files one image extraction may produce
 inline constexpr size_t kMaxFieldDepth = 32;     // levels of form-field tree walked
+inline constexpr size_t kMaxWatermarkCopies = 4000;  // copies of a tiled watermark on one page
 
 struct PlanPage {
   size_t source = 0;  // index into the plan's sources
