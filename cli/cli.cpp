@@ -15,7 +15,11 @@ constexpr std::array kCommands = {
     Command{"deflate", "[--raw] [--level N]", "compresses standard input (zlib format, or raw DEFLATE)", deflateCommand},
     Command{"inflate", "[--raw]", "decompresses a zlib (or raw DEFLATE) stream from standard input", inflateCommand},
     Command{"csv", "[--from SEP] [--to SEP] [--bom]", "rewrites CSV from standard input with another separator", csvCommand},
-    Command{"pdf", "info FILE | merge -o OUT IN... | pages IN RANGES -o OUT | split IN OUTDIR | text IN | images IN OUTDIR", "reads, merges, selects, splits PDF files and extracts their text and images", pdfCommand},
+    Command{"pdf", "info FILE | merge -o OUT IN... | pages IN RANGES -o OUT | split IN OUTDIR | text IN | images IN OUTDIR\n"
+                   "       | rotate IN ANGLE [RANGES] -o OUT | number IN [OPTIONS] -o OUT | watermark IN TEXT [OPTIONS] -o OUT\n"
+                   "       | compress IN -o OUT | metadata IN [--set ENTRIES | --clear] [-o OUT] | fields IN | fill IN VALUES -o OUT\n"
+                   "       | redact-pages IN [RANGES] -o OUT   (orvane-cli pdf help: what each takes)",
+            "reads, merges, selects, splits PDF files, extracts their text and images, and the PDF workshop's operations on one file", pdfCommand},
     Command{"office", "xlsx-to-csv IN [--sheet S] [--sep SEP] | csv-to-xlsx IN OUT | txt-to-docx IN OUT | docx-text IN | pptx-text IN", "converts workbooks to and from CSV, text to a document, prints the text of a document or presentation", officeCommand},
     Command{"vat", "add|remove AMOUNT RATE", "adds VAT to an amount excluding tax or removes it from an amount including tax", vatCommand},
     Command{"finance",

@@ -5,6 +5,7 @@
 #include "orvane/office/messages.h"
 #include "orvane/paperwork/messages.h"
 #include "orvane/pdf/messages.h"
+#include "orvane/pdfworkshop/messages.h"
 #include "orvane/site/build.h"
 #include "orvane/textdev/privacy_messages.h"
 
@@ -21,6 +22,7 @@ std::vector<MessageTable> engineMessageTables() {
       finance::kLoanMessages,
       paperwork::kPaperworkMessages,
       textdev::kPrivacyMessages,
+      pdfworkshop::kAtelierMessages,
   };
 }
 

@@ -140,6 +140,28 @@ struct Decoder {
   int codeLen = 1;
   std::unordered_map<uint32_t, std::string> map;
   std::array<uint32_t, 256> table{};
+  // Glyph widths in thousandths of the font size, to know where each shown
+  // string ends; `metrics` false when the font gives none (Type3).
+  bool metrics = false;
+  int widthCodeLen = 1;  // 2 for a composite (Type0) font
+  std::unordered_map<uint32_t, double> widths;
+  double defaultWidth = 0;
+  double spaceWidth = 250;  // the space's width, a quarter of the size when the font has none
+
+  // The advance of a string in text space (PDF's Tj rule: each glyph's
+  // width times the size, plus the character spacing, plus the word
+  // spacing on single-byte code 32, all scaled horizontally).
+  double advance(const std::string& bytes, double size, double tc, double tw, double th) const {
+    double tx = 0;
+    for (size_t i = 0; i + widthCodeLen <= bytes.size(); i += widthCodeLen) {
+      uint32_t code = 0;
+      for (int k = 0; k < widthCodeLen; ++k) code = (code << 8) | static_cast<uint8_t>(bytes[i + k]);
+      auto it = widths.find(code);
+      double w = it == widths.end() ? defaultWidth : it->second;
+      tx += (w / 1000 * size + tc + (widthCodeLen == 1 && code == 32 ? tw : 0)) * th;
+    }
+    return tx;
+  }
 
   std::string decode(const std::string& bytes) const {
     std::string out;
@@ -160,10 +182,91 @@ struct Decoder {
   }
 };
 
+std::unique_ptr<Decoder> buildCodeDecoder(PdfDoc& doc, const Dict& f);
+
+// The font's glyph widths: `W` and `DW` of a composite font's descendant,
+// `FirstChar` and `Widths` of a simple one (with the descriptor's
+// `MissingWidth`), or the standard metrics of Helvetica and Courier for the
+// standard fonts written without widths (the other standard faces measured
+// as Helvetica: close enough to tell a word gap from a letter).
+void readMetrics(PdfDoc& doc, const Dict& f, Decoder& d) {
+  auto num = [&](const Value& v, double fallback) {
+    Value r = doc.resolve(v);
+    return r.isNum() ? r.num() : fallback;
+  };
+  if (f.get("Subtype").isName("Type3")) return;
+  if (f.get("Subtype").isName("Type0")) {
+    Value desc = doc.resolve(f.get("DescendantFonts"));
+    Value cid = desc.isArray() && !desc.array()->empty() ? doc.resolve(desc.array()->front()) : Value();
+    if (!cid.isDict()) return;
+    d.widthCodeLen = 2;
+    d.defaultWidth = num(cid.dict()->get("DW"), 1000);
+    Value w = doc.resolve(cid.dict()->get("W"));
+    if (w.isArray()) {
+      const Array& a = *w.array();
+      size_t budget = 65536;  // codes given widths, at most
+      for (size_t i = 0; i + 1 < a.size() && budget > 0;) {
+        double first = num(a[i], -1);
+        Value next = doc.resolve(a[i + 1]);
+        if (next.isArray()) {
+          for (size_t k = 0; k < next.array()->size() && budget > 0; ++k, --budget)
+            if (first >= 0) d.widths[static_cast<uint32_t>(first) + static_cast<uint32_t>(k)] = num(next.array()->at(k), d.defaultWidth);
+          i += 2;
+        } else if (i + 2 < a.size()) {
+          double last = num(next, -1), width = num(a[i + 2], d.defaultWidth);
+          for (double c = first; c >= 0 && c <= last && budget > 0; ++c, --budget) d.widths[static_cast<uint32_t>(c)] = width;
+          i += 3;
+        } else {
+          break;
+        }
+      }
+    }
+    // The space: the code the ToUnicode map sends to U+0020.
+    for (const auto& [code, text] : d.map)
+      if (text == " ") {
+        auto it = d.widths.find(code);
+        d.spaceWidth = it == d.widths.end() ? d.defaultWidth : it->second;
+        break;
+      }
+    d.metrics = true;
+    return;
+  }
+  Value fd = doc.resolve(f.get("FontDescriptor"));
+  d.defaultWidth = fd.isDict() ? num(fd.dict()->get("MissingWidth"), 0) : 0;
+  Value widths = doc.resolve(f.get("Widths"));
+  if (widths.isArray()) {
+    double first = num(f.get("FirstChar"), 0);
+    for (size_t k = 0; k < widths.array()->size() && k < 256; ++k)
+      if (first + static_cast<double>(k) <= 255)
+        d.widths[static_cast<uint32_t>(first) + static_cast<uint32_t>(k)] = num(widths.array()->at(k), d.defaultWidth);
+    d.metrics = true;
+  } else {
+    Value base = doc.resolve(f.get("BaseFont"));
+    std::string name = base.isName() ? base.name() : std::string();
+    bool courier = name.rfind("Courier", 0) == 0;
+    bool bold = name.find("Bold") != std::string::npos;
+    for (int c = 0; c < 256; ++c) {
+      uint32_t cp = winAnsiChar(static_cast<uint8_t>(c));
+      std::string one;
+      if (cp) appendUtf8(one, cp);
+      d.widths[static_cast<uint32_t>(c)] = courier ? 600 : cp ? textUnits(one, bold) : 500;
+    }
+    d.metrics = true;
+  }
+  auto space = d.widths.find(32);
+  if (space != d.widths.end() && space->second > 0) d.spaceWidth = space->second;
+}
+
 std::unique_ptr<Decoder> buildDecoder(PdfDoc& doc, const Value& fontRef) {
   Value font = doc.resolve(fontRef);
   if (!font.isDict()) return nullptr;
   const Dict& f = *font.dict();
+  std::unique_ptr<Decoder> d = buildCodeDecoder(doc, f);
+  if (d) readMetrics(doc, f, *d);
+  return d;
+}
+
+std::unique_ptr<Decoder> buildCodeDecoder(PdfDoc& doc, const Dict& f) {
   auto d = std::make_unique<Decoder>();
   Value tu = doc.resolve(f.get("ToUnicode"));
   if (tu.isStream()) {
@@ -237,21 +340,60 @@ std::unique_ptr<Decoder> buildDecoder(PdfDoc& doc, const Value& fontRef) {
 
 bool isSpaceByte(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
 
+// A space goes between two strings on one line when the second starts
+// further right than this fraction of the font's space after the end of
+// the first: producers that place words with moves (TeX, report
+// generators) leave a gap of a whole space; kerning and strings cut inside
+// a word leave none, or overlap. Chosen by measuring word recall against
+// pdftotext on TeX, LibreOffice and Ghostscript output (see README).
+constexpr double kWordGapFraction = 0.3;
+
+// A point of text space turned into device space by the text matrix and
+// the current transformation.
+struct Point {
+  double x, y;
+};
+Point apply(const double m[6], double x, double y) { return {m[0] * x + m[2] * y + m[4], m[1] * x + m[3] * y + m[5]}; }
+void multiply(const double a[6], const double b[6], double out[6]) {  // out = a × b
+  double r[6] = {a[0] * b[0] + a[1] * b[2],        a[0] * b[1] + a[1] * b[3],        a[2] * b[0] + a[3] * b[2],
+                 a[2] * b[1] + a[3] * b[3],        a[4] * b[0] + a[5] * b[2] + b[4], a[4] * b[1] + a[5] * b[3] + b[5]};
+  std::copy(r, r + 6, out);
+}
+
+constexpr size_t kMaxSavedStates = 256;  // q without Q, at most
+
 struct Extractor {
+  explicit Extractor(PdfDoc& d) : doc(d) {}
   PdfDoc& doc;
   std::vector<std::string> lines{std::string()};
   bool shown = false;
   double lastY = 0;
   bool blockEnded = false;
+  // Where the previous string ended, in device space, and the device
+  // direction and length of one space of its font (when its font has widths).
+  bool endKnown = false;
+  Point begin{0, 0}, end{0, 0};
+  Point direction{1, 0};
+  double space = 0;
   std::unordered_set<uint32_t> forms;
 
-  void show(const std::string& text, double y) {
+  // `start` and `spaceLength` (one space of its font) describe the new string when `placed`.
+  void show(const std::string& text, double y, bool placed, Point start, double spaceLength) {
     if (text.empty()) return;
     if (shown && std::fabs(y - lastY) > 0.6) {
       lines.emplace_back();
-    } else if (shown && blockEnded && !lines.back().empty() && !isSpaceByte(lines.back().back()) &&
-               !isSpaceByte(text.front())) {
-      lines.back() += ' ';
+    } else if (shown && !lines.back().empty() && !isSpaceByte(lines.back().back()) && !isSpaceByte(text.front())) {
+      bool gap = false;
+      if (placed && endKnown) {
+        double along = (start.x - end.x) * direction.x + (start.y - end.y) * direction.y;
+        double back = (start.x - begin.x) * direction.x + (start.y - begin.y) * direction.y;
+        // Further right than a fraction of a space: a word gap; back before
+        // the previous string's start: another column of the same line.
+        gap = along > kWordGapFraction * std::min(space, spaceLength) || back < 0;
+      } else {
+        gap = blockEnded;  // no widths to tell: one block per word, as many producers write
+      }
+      if (gap) lines.back() += ' ';
     }
     lines.back() += text;
     shown = true;
@@ -259,7 +401,7 @@ struct Extractor {
     blockEnded = false;
   }
 
-  void run(std::span<const uint8_t> content, const Value& resources, int depth) {
+  void run(std::span<const uint8_t> content, const Value& resources, int depth, const double* initialCtm) {
     Value res = doc.resolve(resources);
     Value fonts = res.isDict() ? doc.resolve(res.dict()->get("Font")) : Value();
     Value xobjects = res.isDict() ? doc.resolve(res.dict()->get("XObject")) : Value();
@@ -276,7 +418,15 @@ struct Extractor {
       }
       return (decoders[n] = std::move(d)).get();
     };
-    const Decoder* cur = nullptr;
+    // The graphics state that places text, saved by q and restored by Q.
+    struct State {
+      double ctm[6];
+      const Decoder* font;
+      double size, tc, tw, th;
+    };
+    State g{{1, 0, 0, 1, 0, 0}, nullptr, 0, 0, 0, 1};
+    std::copy(initialCtm, initialCtm + 6, g.ctm);
+    std::vector<State> saved;
     double tm[6] = {1, 0, 0, 1, 0, 0}, lm[6] = {1, 0, 0, 1, 0, 0};
     double leading = 0;
     auto num = [](const Value& v) { return v.isNum() ? v.num() : 0.0; };
@@ -285,8 +435,37 @@ struct Extractor {
       lm[5] = tx * lm[1] + ty * lm[3] + lm[5];
       std::copy(lm, lm + 6, tm);
     };
+    // Moves the text position by tx in text space (after a string, or a TJ number).
+    auto advance = [&](double tx) {
+      tm[4] += tx * tm[0];
+      tm[5] += tx * tm[1];
+    };
+    // Shows decoded text whose raw bytes are `raw` (advance measured when the font has widths).
+    auto showText = [&](const std::string& text, double tx, bool measured) {
+      double trm[6];
+      multiply(tm, g.ctm, trm);
+      Point start = apply(trm, 0, 0);
+      Point unit = apply(trm, 1, 0);
+      Point dir{unit.x - start.x, unit.y - start.y};
+      double scale = std::hypot(dir.x, dir.y);
+      bool placed = measured && scale > 0;
+      if (placed) dir = {dir.x / scale, dir.y / scale};
+      double spaceLength = g.font ? g.font->spaceWidth / 1000 * g.size * g.th * scale : 0;
+      show(text, tm[5], placed, start, spaceLength);
+      if (placed) {
+        advance(tx);
+        multiply(tm, g.ctm, trm);
+        begin = start;
+        end = apply(trm, 0, 0);
+        direction = dir;
+        space = spaceLength;
+      }
+      endKnown = placed;
+    };
     auto showStr = [&](const Value& v) {
-      if (cur && v.isStr()) show(cur->decode(v.str().bytes), tm[5]);
+      if (!g.font || !v.isStr()) return;
+      const std::string& raw = v.str().bytes;
+      showText(g.font->decode(raw), g.font->advance(raw, g.size, g.tc, g.tw, g.th), g.font->metrics);
     };
     for (const ContentOp& op : tokenizeContent(content)) {
       const auto& o = op.operands;
@@ -297,8 +476,26 @@ struct Extractor {
         std::copy(id, id + 6, lm);
       } else if (k == "ET") {
         blockEnded = true;
+      } else if (k == "q") {
+        if (saved.size() < kMaxSavedStates) saved.push_back(g);
+      } else if (k == "Q") {
+        if (!saved.empty()) {
+          g = saved.back();
+          saved.pop_back();
+        }
+      } else if (k == "cm" && o.size() >= 6) {
+        double m[6];
+        for (int i = 0; i < 6; ++i) m[i] = num(o[o.size() - 6 + i]);
+        multiply(m, g.ctm, g.ctm);
       } else if (k == "Tf") {
-        cur = !o.empty() && o[0].isName() ? decoderFor(o[0].name()) : nullptr;
+        g.font = !o.empty() && o[0].isName() ? decoderFor(o[0].name()) : nullptr;
+        if (o.size() >= 2) g.size = num(o[1]);
+      } else if (k == "Tc") {
+        if (!o.empty()) g.tc = num(o.back());
+      } else if (k == "Tw") {
+        if (!o.empty()) g.tw = num(o.back());
+      } else if (k == "Tz") {
+        if (!o.empty()) g.th = num(o.back()) / 100;
       } else if (k == "TL") {
         if (!o.empty()) leading = num(o.back());
       } else if (k == "Td" && o.size() >= 2) {
@@ -311,18 +508,28 @@ struct Extractor {
       } else if (k == "T*") {
         td(0, -leading);
       } else if (k == "'" || k == "\"") {
+        if (k == "\"" && o.size() >= 3) {
+          g.tw = num(o[o.size() - 3]);
+          g.tc = num(o[o.size() - 2]);
+        }
         td(0, -leading);
         if (!o.empty()) showStr(o.back());
       } else if (k == "Tj") {
         if (!o.empty()) showStr(o.back());
       } else if (k == "TJ") {
-        if (!o.empty() && o.back().isArray() && cur) {
+        if (!o.empty() && o.back().isArray() && g.font) {
           std::string text;
+          double tx = 0;
           for (const Value& x : *o.back().array()) {
-            if (x.isStr()) text += cur->decode(x.str().bytes);
-            else if (x.isNum() && x.num() < -180) text += ' ';
+            if (x.isStr()) {
+              text += g.font->decode(x.str().bytes);
+              tx += g.font->advance(x.str().bytes, g.size, g.tc, g.tw, g.th);
+            } else if (x.isNum()) {
+              if (x.num() < -180) text += ' ';
+              tx -= x.num() / 1000 * g.size * g.th;
+            }
           }
-          show(text, tm[5]);
+          showText(text, tx, g.font->metrics);
         }
       } else if (k == "Do" && !o.empty() && o.back().isName() && xobjects.isDict() && depth < kMaxFormDepth) {
         Value ref = xobjects.dict()->get(o.back().name());
@@ -335,8 +542,13 @@ struct Extractor {
         } catch (const PdfError&) {
           continue;
         }
+        double formCtm[6] = {1, 0, 0, 1, 0, 0};
+        Value matrix = doc.resolve(x.stream()->dict->get("Matrix"));
+        if (matrix.isArray() && matrix.array()->size() == 6)
+          for (int i = 0; i < 6; ++i) formCtm[i] = num(doc.resolve(matrix.array()->at(static_cast<size_t>(i))));
+        multiply(formCtm, g.ctm, formCtm);
         Value inner = x.stream()->dict->get("Resources");
-        run(data, inner.isNull() ? resources : inner, depth + 1);
+        run(data, inner.isNull() ? resources : inner, depth + 1, formCtm);
       }
     }
   }
@@ -345,9 +557,10 @@ struct Extractor {
 }  // namespace
 
 std::string extractPageText(PdfDoc& doc, const PageRec& page) {
-  Extractor ex{doc, {std::string()}, false, 0, false, {}};
+  Extractor ex{doc};
   Bytes content = doc.pageContent(page);
-  ex.run(content, doc.pageAttr(page, "Resources"), 0);
+  const double identity[6] = {1, 0, 0, 1, 0, 0};
+  ex.run(content, doc.pageAttr(page, "Resources"), 0, identity);
   std::string out;
   for (std::string& line : ex.lines) {
     while (!line.empty() && isSpaceByte(line.back())) line.pop_back();

@@ -372,6 +372,36 @@ TEST(PdfText, FormXObjectsDifferencesAndToUnicode) {
   EXPECT_EQ(extractPageText(*doc, doc->pages()[0]), "éx\nForm\nHia");
 }
 
+// Words that producers place with moves inside one text block (TeX, report
+// generators): a gap of a space between the end of one string (from the
+// font's widths) and the start of the next is a word break; strings that
+// touch or overlap (kerning, words cut in pieces) stay one word.
+TEST(PdfText, StringsPlacedWithMovesAreSpacedByTheirGap) {
+  auto at = [](double points) {
+    std::string s;
+    writeFixed(s, points, 3);
+    return s;
+  };
+  const double wor = textWidth("Wor", 10), space = textWidth(" ", 10);
+  struct Case {
+    std::string content, text;
+  } cases[] = {
+      {"BT /F1 10 Tf 72 700 Td (Wor) Tj " + at(wor) + " 0 Td (d) Tj ET", "Word"},                 // touching
+      {"BT /F1 10 Tf 72 700 Td (Wor) Tj " + at(wor - 1) + " 0 Td (d) Tj ET", "Word"},             // overlapping
+      {"BT /F1 10 Tf 72 700 Td (Wor) Tj " + at(wor + space) + " 0 Td (d) Tj ET", "Wor d"},        // a space apart
+      {"BT /F1 10 Tf 72 700 Td [(Wo) 30 (r) -20 (d)] TJ ET", "Word"},                              // kerning
+      {"BT /F1 10 Tf 72 700 Td [(a) -250 (b)] TJ ET", "a b"},                                      // a TJ space
+      {"BT /F1 10 Tf 400 700 Td ([Function]) Tj -328 0 Td (int) Tj ET", "[Function] int"},         // back: a column
+      {"BT /F1 10 Tf 72 700 Td (Wor) Tj ET BT /F1 10 Tf " + at(72 + wor) + " 700 Td (d) Tj ET", "Word"},  // blocks that touch
+      // The size and the matrices count: 20-point text under a halving cm.
+      {"q 0.5 0 0 0.5 0 0 cm BT /F1 20 Tf 144 1400 Td (Wor) Tj " + at(2 * (wor + space)) + " 0 Td (d) Tj ET Q", "Wor d"},
+  };
+  for (const Case& c : cases) {
+    auto doc = load(writeFile(onePage(c.content)));
+    EXPECT_EQ(extractPageText(*doc, doc->pages()[0]), c.text) << c.content;
+  }
+}
+
 // ---- Writing and assembling ----
 
 namespace {
