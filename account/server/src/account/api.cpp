@@ -55,10 +55,10 @@ Response failure(int status, std::string_view code) {
   return answer;
 }
 
-// A JSON body that is an object, or nothing.
+// A JSON body that is an object, or nothing (also for one nested too deep).
 std::optional<json> objectBody(const std::string& body) {
-  auto parsed = json::parse(body, nullptr, false);
-  if (!parsed.is_object()) return std::nullopt;
+  auto parsed = parseJson(body);
+  if (!parsed || !parsed->is_object()) return std::nullopt;
   return parsed;
 }
 
@@ -78,11 +78,11 @@ std::optional<std::int64_t> integerField(const json& o, const char* name) {
 // The envelope member as canonical JSON text with its version, checked.
 std::optional<std::pair<std::string, std::int64_t>> envelopeField(const json& o, std::size_t maxBytes) {
   const auto it = o.find("envelope");
-  if (it == o.end() || !it->is_object()) return std::nullopt;
-  auto text = it->dump();
-  const auto version = checkEnvelope(text, EnvelopeLimits{maxBytes});
+  if (it == o.end()) return std::nullopt;
+  // Checked whole before it is written out as text.
+  const auto version = checkParsedEnvelope(*it, EnvelopeLimits{maxBytes});
   if (!version) return std::nullopt;
-  return std::make_pair(std::move(text), *version);
+  return std::make_pair(it->dump(), *version);
 }
 
 }  // namespace

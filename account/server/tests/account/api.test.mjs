@@ -288,6 +288,24 @@ test("oversized, lying and malformed bodies", async () => {
     assert.equal((await call("PUT", "/api/v1/issuer-profile", { token: a.token, raw: bad, headers: { "content-type": "application/json" } })).status, 400, bad);
 });
 
+test("bodies nested tens of thousands deep are refused and the server keeps serving", async () => {
+  const a = await createAccount();
+  const deep = (depth) => "[".repeat(depth) + "]".repeat(depth);
+  // About 140 KB, under the profile's limit; the register call needs no account at all.
+  const cases = [
+    ["PUT", "/api/v1/issuer-profile", `{"baseVersion":0,"envelope":{"x":${deep(66_000)}}}`],
+    ["PUT", "/api/v1/issuer-profile", `{"baseVersion":0,"envelope":${JSON.stringify(envelope(1)).replace("}", `,"x":${deep(66_000)}}`)}}`],
+    ["POST", "/api/v1/contacts", `{"envelope":{"x":${deep(30_000)}}}`],
+    ["POST", "/api/v1/auth/register", `{"deviceId":"${newId("dev")}","publicKeyJwk":${deep(30_000)},"recoveryPublicKeyJwk":{}}`],
+  ];
+  for (const [method, p, raw] of cases) {
+    const r = await call(method, p, { token: a.token, raw, headers: { "content-type": "application/json" } });
+    assert.deepEqual([r.status, r.json?.code], [400, "invalid_request"], `${method} ${p}`);
+  }
+  assert.equal((await call("GET", "/api/v1/health")).status, 200);
+  assert.equal((await call("GET", "/api/v1/issuer-profile", { token: a.token })).json.exists, false);
+});
+
 function randomFile(size) {
   const bytes = crypto.randomBytes(size);
   bytes.set(new TextEncoder().encode("ORVNF001"), 0);
