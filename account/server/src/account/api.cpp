@@ -600,8 +600,7 @@ const std::vector<AccountApi::Route>& AccountApi::routes() {
           const auto b = objectBody(call.request.body);
           const auto env = b ? envelopeField(*b, api.options_.maxRecordBytes) : std::nullopt;
           if (!env || env->second != 1) return failure(400, "invalid_request");
-          api.store_.addContact(call.session->accountId, env->first);
-          return jsonAnswer(200, {{"ok", true}});
+          return outcomeAnswer(api.store_.addContact(call.session->accountId, env->first));
         }}}},
       {{"documents"}, false,
        {{"GET", [](AccountApi& api, Call& call) {

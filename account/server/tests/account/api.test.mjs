@@ -93,6 +93,17 @@ async function newFileDocument(a) {
 const upload = (a, id, base, bytes) =>
   call("PUT", `/api/v1/files/${encodeURIComponent(id)}`, { token: a.token, raw: bytes, headers: { "content-type": "application/octet-stream", "x-orvane-base-file-revision": String(base) } });
 
+// The bytes of every record the account holds, as the server stores them
+// (the envelopes' JSON text): with the files, what its space counts.
+async function recordBytes(a) {
+  const size = (e) => Buffer.byteLength(JSON.stringify(e));
+  const profile = (await call("GET", "/api/v1/issuer-profile", { token: a.token })).json;
+  const { items: contacts } = (await call("GET", "/api/v1/contacts", { token: a.token })).json;
+  const { items: documents } = (await call("GET", "/api/v1/documents", { token: a.token })).json;
+  const { items: trashed } = (await call("GET", `/api/v1/trash?spaceId=${encodeURIComponent(a.spaceId)}`, { token: a.token })).json;
+  return (profile.exists ? size(profile.envelope) : 0) + [...contacts, ...documents, ...trashed].reduce((n, i) => n + size(i.envelope), 0);
+}
+
 // A minimal ustar reader.
 function untar(bytes) {
   const files = new Map();
@@ -134,7 +145,7 @@ test("a whole session: profile, customers, documents, versions, trash, export, r
   assert.equal((await call("PUT", `/api/v1/documents/${id}`, { token: a.token, body: { envelope: envelope(2), baseVersion: 1 } })).status, 200);
   r = await call("GET", "/api/v1/documents", { token: a.token });
   assert.equal(r.json.space.status, "active");
-  assert.deepEqual(r.json.space.capacity, { usedBytes: 3000, limitBytes: QUOTA });
+  assert.deepEqual(r.json.space.capacity, { usedBytes: 3000 + await recordBytes(a), limitBytes: QUOTA });
   assert.deepEqual(r.json.items.map((d) => [d.id, d.kind, d.version, d.fileRevision, d.hasFile, d.activeSizeBytes]), [[id, "file", 2, 2, true, 2000]]);
   assert.deepEqual((await call("GET", `/api/v1/files/${id}`, { token: a.token })).bytes, v2);
   r = await call("GET", `/api/v1/documents/${id}/versions`, { token: a.token });
@@ -223,7 +234,7 @@ test("parallel writers from one base: exactly one wins", async () => {
   const uploads = await Promise.all(Array.from({ length: 6 }, (_, i) => upload(a, id, 0, encryptedFile(1000, i))));
   assert.deepEqual(uploads.map((s) => s.status).sort(), [200, ...Array(5).fill(409)]);
   const docs = (await call("GET", "/api/v1/documents", { token: a.token })).json;
-  assert.equal(docs.space.capacity.usedBytes, 1000);
+  assert.equal(docs.space.capacity.usedBytes, 1000 + await recordBytes(a));
   assert.equal(docs.items[0].fileRevision, 1);
   assert.equal(uploads.find((u) => u.status === 409).json.code, "conflict");
 });
@@ -241,6 +252,40 @@ test("quota crossing is refused and counts nothing", async () => {
   const after = (await call("GET", "/api/v1/documents", { token: a.token })).json;
   assert.equal(after.space.capacity.usedBytes, QUOTA);
   assert.equal(after.items[0].fileRevision, base + 1);
+});
+
+test("records count against the space's quota: the used figure is what is stored", async () => {
+  const a = await createAccount();
+  const used = async () => (await call("GET", "/api/v1/documents", { token: a.token })).json.space.capacity.usedBytes;
+  const large = (version) => envelope(version, "r".repeat(45_000));  // about 60 KB of JSON
+  assert.equal((await call("PUT", "/api/v1/issuer-profile", { token: a.token, body: { envelope: large(1), baseVersion: 0 } })).status, 200);
+  const rule = (await call("POST", "/api/v1/documents", { token: a.token, body: { kind: "automation", envelope: envelope(1) } })).json.id;
+  const id = await newFileDocument(a);
+  assert.equal((await call("PUT", `/api/v1/documents/${id}`, { token: a.token, body: { envelope: large(2), baseVersion: 1 } })).status, 200);
+  assert.equal(await used(), await recordBytes(a));
+  // Customers until the space is full: each acknowledged one is counted, the
+  // first that does not fit is refused and counts nothing.
+  let refused = null;
+  for (let n = 0; n < 200 && !refused; n++) {
+    const r = await call("POST", "/api/v1/contacts", { token: a.token, body: { envelope: large(1) } });
+    if (r.status !== 200) refused = r;
+  }
+  assert.deepEqual([refused?.status, refused?.json.code], [413, "quota_exceeded"]);
+  const full = await used();
+  assert.equal(full, await recordBytes(a));
+  assert.ok(full <= QUOTA && full > QUOTA - 62_000, `${full} of ${QUOTA}`);
+  for (const [method, p, body] of [["POST", "/api/v1/documents", { kind: "automation", envelope: large(1) }],
+    ["POST", "/api/v1/documents", { kind: "file", spaceId: a.spaceId, envelope: large(1) }],
+    // Grows by more than one customer's record, more than what is left.
+    ["PUT", `/api/v1/documents/${rule}`, { envelope: envelope(2, "r".repeat(47_000)), baseVersion: 1 }]]) {
+    const r = await call(method, p, { token: a.token, body });
+    assert.deepEqual([r.status, r.json.code], [413, "quota_exceeded"], `${method} ${p}`);
+  }
+  assert.equal((await upload(a, id, 0, encryptedFile(QUOTA - full + 1))).json.code, "quota_exceeded");
+  // A smaller record still replaces a larger one, and frees the difference.
+  assert.equal((await call("PUT", "/api/v1/issuer-profile", { token: a.token, body: { envelope: envelope(2), baseVersion: 1 } })).status, 200);
+  assert.equal(await used(), await recordBytes(a));
+  assert.ok(await used() < full);
 });
 
 // Raw bytes on one connection; resolves with what came back when the server closes or after `ms`.
@@ -370,7 +415,7 @@ test("uploads cut off, lying about their length or over the limit while streamin
   const nothingStored = async (why) => {
     await new Promise((resolve) => setTimeout(resolve, 300));
     const docs = (await call("GET", "/api/v1/documents", { token: a.token })).json;
-    assert.deepEqual([docs.space.capacity.usedBytes, docs.items[0].fileRevision], [0, 0], why);
+    assert.deepEqual([docs.space.capacity.usedBytes, docs.items[0].fileRevision], [await recordBytes(a), 0], why);
     assert.deepEqual((await call("GET", `/api/v1/documents/${id}/versions`, { token: a.token })).json.items, [], why);
   };
   const body = randomFile(2 * 2 ** 20);
@@ -398,7 +443,7 @@ test("uploads cut off, lying about their length or over the limit while streamin
   assert.match(answer, /^HTTP\/1\.1 200/);
   assert.equal(sha256((await call("GET", `/api/v1/files/${id}`, { token: a.token })).bytes), sha256(piece));
   const docs = (await call("GET", "/api/v1/documents", { token: a.token })).json;
-  assert.equal(docs.space.capacity.usedBytes, 5000 + piece.length);
+  assert.equal(docs.space.capacity.usedBytes, 5000 + piece.length + await recordBytes(a));
 });
 
 test("hostile identifiers in paths are unknown ones", async () => {

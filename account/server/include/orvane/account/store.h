@@ -1,7 +1,8 @@
 #pragma once
 // The account API's rules over the storage interface: every call scoped to
 // one account, versions compared inside the transaction that writes, the
-// quota counted in the transaction that stores the bytes, challenges taken
+// quota counted in the transaction that stores the bytes (files and records
+// alike: the used figure is everything stored), challenges taken
 // (deleted) in one statement before anyone looks at a signature.
 #include <cstdint>
 #include <functional>
@@ -70,7 +71,7 @@ class AccountStore {
 
   // --- customers
   std::vector<std::string> contacts(const std::string& accountId);
-  void addContact(const std::string& accountId, const std::string& envelope);
+  Outcome addContact(const std::string& accountId, const std::string& envelope);
 
   // --- documents space
   struct Space {
@@ -132,6 +133,9 @@ class AccountStore {
 
  private:
   bool lockAccount(Transaction& tx, const std::string& accountId);
+  // Moves the account's used bytes by `delta` under the lock taken by
+  // lockAccount; false (nothing moved) when growing would cross the limit.
+  bool countBytes(Transaction& tx, const std::string& accountId, std::int64_t delta);
   Database& db_;
   Clock now_;
 };
