@@ -46,6 +46,7 @@ Response failure(int status, std::string_view code) {
       {"not_a_file", "Ce document n'a pas de fichier."},
       {"invalid_file", "Fichier chiffré invalide."},
       {"rate_limited", "Trop de tentatives, réessayez plus tard."},
+      {"storage_full", "Le stockage du serveur est plein : rien n'a été enregistré, réessayez plus tard."},
   };
   const auto m = messages.find(code);
   auto answer = jsonAnswer(status, json{{"error", m == messages.end() ? "Opération impossible" : m->second},
@@ -109,22 +110,53 @@ std::optional<AccountStore::Session> AccountApi::sessionOf(const Request& reques
   return store_.session(toHex(sha256(token)));
 }
 
-std::uint64_t AccountApi::bodyLimit(const Request& head) const {
+namespace {
+
+bool isUpload(const Request& head) {
+  const std::string_view target = std::string_view(head.target).substr(0, head.target.find_first_of("?#"));
+  return head.method == "PUT" && target.starts_with("/api/v1/files/");
+}
+
+}  // namespace
+
+std::optional<AccountApi::UploadRoom> AccountApi::uploadRoom(const Request& head) {
+  const auto session = sessionOf(head);
+  if (!session) return std::nullopt;
+  const auto space = store_.space(session->accountId);
+  const std::int64_t free = space && space->status == "active" ? std::max<std::int64_t>(0, space->limitBytes - space->usedBytes) : 0;
+  return UploadRoom{session->accountId, free, std::max<std::int64_t>(0, free - spools_.held(session->accountId))};
+}
+
+std::uint64_t AccountApi::bodyLimit(const Request& head) {
   const std::string_view target = std::string_view(head.target).substr(0, head.target.find_first_of("?#"));
   // The large limits only for a live session: without one, a body is refused
   // before it is read (413), and an empty request gets its 401.
-  const bool large = head.method == "PUT" && (target.starts_with("/api/v1/files/") || target == "/api/v1/issuer-profile");
-  if (large && !sessionOf(head)) return 0;
-  if (head.method == "PUT" && target.starts_with("/api/v1/files/")) return options_.maxFileBytes;
-  if (head.method == "PUT" && target == "/api/v1/issuer-profile") return options_.maxProfileBytes;
+  if (isUpload(head)) {
+    const auto room = uploadRoom(head);
+    return room ? std::min<std::uint64_t>(options_.maxFileBytes, static_cast<std::uint64_t>(room->left)) : 0;
+  }
+  if (head.method == "PUT" && target == "/api/v1/issuer-profile") return sessionOf(head) ? options_.maxProfileBytes : 0;
   if (head.method == "POST" || head.method == "PUT") return options_.maxRecordBytes;
   return 0;
 }
 
-std::shared_ptr<server::BodySink> AccountApi::bodySink(const Request& head) const {
-  const std::string_view target = std::string_view(head.target).substr(0, head.target.find_first_of("?#"));
-  if (head.method != "PUT" || !target.starts_with("/api/v1/files/")) return nullptr;
-  return std::make_shared<FileSpool>(options_.spoolDirectory);
+std::optional<Response> AccountApi::answerFromHead(const Request& head) {
+  if (!isUpload(head)) return std::nullopt;
+  // An upload announced larger than the room its space has left is refused
+  // before a byte of it is read.
+  const auto declared = parseCount(head.header("Content-Length"), 0);
+  const auto room = declared ? uploadRoom(head) : std::nullopt;
+  if (room && *declared > room->left && static_cast<std::uint64_t>(*declared) <= options_.maxFileBytes)
+    return failure(413, "quota_exceeded");
+  return std::nullopt;
+}
+
+std::shared_ptr<server::BodySink> AccountApi::bodySink(const Request& head) {
+  if (!isUpload(head)) return nullptr;
+  // The account's spools together stay within its free space.
+  const auto room = uploadRoom(head);
+  if (!room) return std::make_shared<FileSpool>(options_.spoolDirectory);
+  return std::make_shared<FileSpool>(options_.spoolDirectory, &spools_, room->accountId, room->free);
 }
 
 bool AccountApi::rateLimited(std::string_view kind, const std::string& client) {
@@ -649,6 +681,8 @@ const std::vector<AccountApi::Route>& AccountApi::routes() {
             spool = std::make_shared<FileSpool>(api.options_.spoolDirectory);
             spool->write(call.request.body);
           }
+          if (spool->state() == FileSpool::State::overQuota) return failure(413, "quota_exceeded");
+          if (spool->state() == FileSpool::State::storageFailed) return failure(507, "storage_full");
           if (!checkEncryptedFileHeader(spool->head())) return failure(400, "invalid_file");
           return outcomeAnswer(api.store_.putFile(call.session->accountId, call.parts[1], *base, *spool));
         }}}},

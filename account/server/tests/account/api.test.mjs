@@ -446,6 +446,45 @@ test("uploads cut off, lying about their length or over the limit while streamin
   assert.equal(docs.space.capacity.usedBytes, 5000 + piece.length + await recordBytes(a));
 });
 
+// The bytes the server holds in upload spools: its open files without a name.
+function spooledBytes() {
+  const fds = `/proc/${server.child.pid}/fd`;
+  let total = 0;
+  for (const fd of fs.readdirSync(fds)) {
+    try {
+      if (fs.readlinkSync(`${fds}/${fd}`).endsWith(" (deleted)")) total += fs.statSync(`${fds}/${fd}`).size;
+    } catch {}  // closed meanwhile
+  }
+  return total;
+}
+
+test("an upload larger than the room left is refused from its head; stalled uploads together hold at most that room", async () => {
+  const a = await createAccount();
+  const id = await newFileDocument(a);
+  for (const base of [0, 1]) assert.equal((await upload(a, id, base, encryptedFile(MAX_FILE))).status, 200);
+  const used = (await call("GET", "/api/v1/documents", { token: a.token })).json.space.capacity.usedBytes;
+  const room = QUOTA - used;
+  const head = (length) => `PUT /api/v1/files/${id} HTTP/1.1\r\nHost: x\r\nAuthorization: Bearer ${a.token}\r\n` +
+    `x-orvane-base-file-revision: 2\r\nContent-Length: ${length}\r\n\r\n`;
+  // Announced one byte over the room: the answer comes with no body sent.
+  const r = await exchange(head(room + 1), 3000);
+  assert.match(r.received, /^HTTP\/1\.1 413[^]*"code":"quota_exceeded"/);
+  // Six uploads within the room, each stalled one byte before its end.
+  const stalled = [];
+  for (let i = 0; i < 6; i++) {
+    const socket = net.connect(server.port, "127.0.0.1", () => socket.write(head(room)) && socket.write(encryptedFile(room - 1)));
+    socket.on("error", () => {});
+    stalled.push(socket);
+  }
+  await new Promise((resolve) => setTimeout(resolve, 1500));
+  const held = spooledBytes();
+  for (const socket of stalled) socket.destroy();
+  assert.ok(held > 0 && held <= room, `${held} bytes spooled for a room of ${room}`);
+  await new Promise((resolve) => setTimeout(resolve, 300));
+  const after = (await call("GET", "/api/v1/documents", { token: a.token })).json;
+  assert.deepEqual([after.space.capacity.usedBytes, after.items[0].fileRevision], [used, 2], "nothing stored");
+});
+
 test("hostile identifiers in paths are unknown ones", async () => {
   const a = await createAccount();
   for (const target of [
