@@ -46,6 +46,7 @@ Response failure(int status, std::string_view code) {
       {"not_a_file", "Ce document n'a pas de fichier."},
       {"invalid_file", "Fichier chiffré invalide."},
       {"rate_limited", "Trop de tentatives, réessayez plus tard."},
+      {"current_device", "C'est l'appareil de cette session : déconnectez-vous plutôt."},
       {"storage_full", "Le stockage du serveur est plein : rien n'a été enregistré, réessayez plus tard."},
   };
   const auto m = messages.find(code);
@@ -453,7 +454,7 @@ Response AccountApi::exportAnswer(const Call& call) {
 }
 
 // A route: its path after /api/v1/ as segments — a literal, "{doc}" (a
-// document identifier), "{revision}" (a file revision, 1 or more), "{id}" (any
+// document identifier), "{device}" (a device identifier), "{revision}" (a file revision, 1 or more), "{id}" (any
 // segment, checked by the handler) or a last "**" (any rest, none included) —
 // whether it is answered without a session, and its handler per method. A
 // typed segment that does not parse answers 404 before the method is looked
@@ -477,7 +478,8 @@ Match matchPath(const std::vector<std::string_view>& pattern, const std::vector<
   }
   if (parts.size() != pattern.size()) return Match::no;
   for (std::size_t i = 0; i < pattern.size(); ++i) {
-    if ((pattern[i] == "{doc}" && !isIdentifier(parts[i], "doc")) || (pattern[i] == "{revision}" && !parseCount(parts[i], 1)))
+    if ((pattern[i] == "{doc}" && !isIdentifier(parts[i], "doc")) || (pattern[i] == "{device}" && !isIdentifier(parts[i], "dev")) ||
+        (pattern[i] == "{revision}" && !parseCount(parts[i], 1)))
       return Match::notFound;
   }
   return Match::yes;
@@ -714,6 +716,23 @@ const std::vector<AccountApi::Route>& AccountApi::routes() {
          json items = json::array();
          for (const auto& d : api.store_.documents(account, true)) items.push_back({{"id", d.id}, {"envelope", json::parse(d.envelope)}});
          return jsonAnswer(200, {{"items", items}});
+       }}}},
+      // Signing out ends the call's own token.
+      {{"session"}, false, {{"DELETE", [](AccountApi& api, Call& call) {
+         api.store_.endSession(toHex(sha256(call.request.header("Authorization").substr(7))));
+         return jsonAnswer(200, {{"ok", true}});
+       }}}},
+      {{"devices"}, false, {{"GET", [](AccountApi& api, Call& call) {
+         json items = json::array();
+         for (const auto& d : api.store_.devices(call.session->accountId))
+           items.push_back({{"id", d.id}, {"createdAt", d.createdAt}, {"current", d.id == call.session->deviceId}});
+         return jsonAnswer(200, {{"items", items}});
+       }}}},
+      // Retiring a lost device: its tokens stop at once, its key signs in no
+      // more. The calling device signs out instead.
+      {{"devices", "{device}"}, false, {{"DELETE", [](AccountApi& api, Call& call) {
+         if (call.parts[1] == call.session->deviceId) return failure(409, "current_device");
+         return outcomeAnswer(api.store_.retireDevice(call.session->accountId, call.parts[1]));
        }}}},
       {{"spaces", "{id}", "export"}, false, {{"GET", [](AccountApi& api, Call& call) { return api.exportAnswer(call); }}}},
   };

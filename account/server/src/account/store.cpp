@@ -45,6 +45,10 @@ std::string schema(std::string_view blob) {
          "CREATE INDEX IF NOT EXISTS documents_account ON documents (account_id, created_at);"
          "CREATE INDEX IF NOT EXISTS sessions_expiry ON sessions (expires_at);"
          "CREATE INDEX IF NOT EXISTS challenges_expiry ON challenges (expires_at);"
+         // A retired device keeps its row in devices (its identifier is never
+         // bound again) and loses its sessions and its sign-in.
+         "CREATE TABLE IF NOT EXISTS retired_devices (id TEXT PRIMARY KEY REFERENCES devices(id), "
+         "account_id TEXT NOT NULL REFERENCES accounts(id), retired_at BIGINT NOT NULL);"
          // One row per one-time step of an upgrade, once it has run.
          "CREATE TABLE IF NOT EXISTS schema_steps (step TEXT PRIMARY KEY);";
 }
@@ -116,7 +120,9 @@ std::optional<AccountStore::NewAccount> AccountStore::createAccount(const std::s
 
 std::optional<AccountStore::Device> AccountStore::device(const std::string& deviceId) {
   auto tx = db_.read();
-  const auto rows = tx->query("SELECT account_id, public_key FROM devices WHERE id = $1", P{deviceId});
+  const auto rows = tx->query("SELECT account_id, public_key FROM devices WHERE id = $1 "
+                              "AND NOT EXISTS (SELECT 1 FROM retired_devices r WHERE r.id = devices.id)",
+                              P{deviceId});
   tx->commit();
   if (rows.empty()) return std::nullopt;
   return Device{rows[0].text(0), rows[0].blob(1)};
@@ -167,11 +173,44 @@ void AccountStore::addSession(const std::string& tokenHash, const std::string& a
 
 std::optional<AccountStore::Session> AccountStore::session(const std::string& tokenHash) {
   auto tx = db_.read();
-  const auto rows = tx->query("SELECT account_id, device_id FROM sessions WHERE token_hash = $1 AND expires_at > $2",
+  const auto rows = tx->query("SELECT account_id, device_id FROM sessions WHERE token_hash = $1 AND expires_at > $2 "
+                              "AND NOT EXISTS (SELECT 1 FROM retired_devices r WHERE r.id = sessions.device_id)",
                               P{tokenHash, now_()});
   tx->commit();
   if (rows.empty()) return std::nullopt;
   return Session{rows[0].text(0), rows[0].text(1)};
+}
+
+void AccountStore::endSession(const std::string& tokenHash) {
+  auto tx = db_.begin();
+  tx->query("DELETE FROM sessions WHERE token_hash = $1", P{tokenHash});
+  tx->commit();
+}
+
+std::vector<AccountStore::DeviceEntry> AccountStore::devices(const std::string& accountId) {
+  auto tx = db_.read();
+  const auto rows = tx->query("SELECT id, created_at FROM devices WHERE account_id = $1 "
+                              "AND NOT EXISTS (SELECT 1 FROM retired_devices r WHERE r.id = devices.id) "
+                              "ORDER BY created_at, id",
+                              P{accountId});
+  tx->commit();
+  std::vector<DeviceEntry> out;
+  for (const auto& r : rows) out.push_back({r.text(0), r.integer(1)});
+  return out;
+}
+
+Outcome AccountStore::retireDevice(const std::string& accountId, const std::string& deviceId) {
+  auto tx = db_.begin();
+  if (!lockAccount(*tx, accountId)) return Outcome::notFound;
+  if (tx->query("INSERT INTO retired_devices (id, account_id, retired_at) "
+                "SELECT id, account_id, $3 FROM devices WHERE id = $1 AND account_id = $2 "
+                "ON CONFLICT DO NOTHING RETURNING id",
+                P{deviceId, accountId, now_()})
+          .empty())
+    return Outcome::notFound;  // another account's, unknown, or retired already
+  tx->query("DELETE FROM sessions WHERE device_id = $1", P{deviceId});
+  tx->commit();
+  return Outcome::ok;
 }
 
 void AccountStore::purgeExpired() {

@@ -204,6 +204,41 @@ test("a whole session: profile, customers, documents, versions, trash, export, r
   assert.ok(!log.includes("spaceId="), "no query in the log");
 });
 
+test("after a recovery the lost device is retired: its token stops at once and its key signs in no more; signing out ends a token", async () => {
+  const a = await createAccount(), other = await createAccount();
+  // Recovery on a new device, as the page does it.
+  const fresh = await keyPair();
+  const newDeviceId = newId("dev");
+  const ch = (await call("POST", "/api/v1/auth/recovery/challenge", { body: { accountId: a.accountId } })).json;
+  const proof = JSON.stringify(["orvane-recovery-v1", a.accountId, ch.challengeId, ch.value, newDeviceId, fresh.publicJwk.x]);
+  const recovered = (await call("POST", "/api/v1/auth/recover", { body: { accountId: a.accountId, challengeId: ch.challengeId, signature: await a.recovery.sign(proof), deviceId: newDeviceId, publicKeyJwk: fresh.publicJwk } })).json;
+  const token = await openSession(newDeviceId, fresh, recovered);
+
+  const listed = (await call("GET", "/api/v1/devices", { token })).json.items;
+  assert.deepEqual(listed.map((d) => [d.id, d.current]), [[a.deviceId, false], [newDeviceId, true]]);
+  assert.ok(listed.every((d) => Number.isInteger(d.createdAt)));
+  // Another account's device, an unknown one and the caller's own are refused, and retire nothing.
+  for (const [id, status] of [[other.deviceId, 404], [newId("dev"), 404], ["dev_bad", 404], [newDeviceId, 409]])
+    assert.equal((await call("DELETE", `/api/v1/devices/${id}`, { token })).status, status, id);
+  assert.equal((await call("GET", "/api/v1/documents", { token: other.token })).status, 200);
+  assert.equal((await call("GET", "/api/v1/documents", { token: a.token })).status, 200, "the lost device still works");
+
+  assert.equal((await call("DELETE", `/api/v1/devices/${a.deviceId}`, { token })).status, 200);
+  assert.equal((await call("GET", "/api/v1/documents", { token: a.token })).status, 401, "its token stopped");
+  const c = (await call("POST", "/api/v1/auth/challenge", { body: { deviceId: a.deviceId } })).json;
+  const s = await call("POST", "/api/v1/auth/session", { body: { deviceId: a.deviceId, challengeId: c.challengeId, signature: await a.device.sign(c.value) } });
+  assert.deepEqual([s.status, s.json.code], [401, "proof_refused"], "its key signs in no more");
+  assert.equal((await call("DELETE", `/api/v1/devices/${a.deviceId}`, { token })).status, 404, "retired already");
+  assert.deepEqual((await call("GET", "/api/v1/devices", { token })).json.items.map((d) => d.id), [newDeviceId]);
+
+  // Signing out ends this token only.
+  const second = await openSession(newDeviceId, fresh, (await call("POST", "/api/v1/auth/challenge", { body: { deviceId: newDeviceId } })).json);
+  assert.equal((await call("DELETE", "/api/v1/session", { token })).status, 200);
+  assert.equal((await call("GET", "/api/v1/documents", { token })).status, 401);
+  assert.equal((await call("DELETE", "/api/v1/session", { token })).status, 401);
+  assert.equal((await call("GET", "/api/v1/documents", { token: second })).status, 200);
+});
+
 test("the cross-account matrix: another account's identifiers are unknown ones", async () => {
   const a = await createAccount(), b = await createAccount();
   const id = await newFileDocument(a);

@@ -36,6 +36,7 @@ class AccountStore {
   struct Device {
     std::string accountId, publicKey;
   };
+  // A device in service (a retired one is not found).
   std::optional<Device> device(const std::string& deviceId);
   std::optional<std::string> recoveryKey(const std::string& accountId);
   // False when the device identifier exists already, or the account does not.
@@ -55,6 +56,18 @@ class AccountStore {
     std::string accountId, deviceId;
   };
   std::optional<Session> session(const std::string& tokenHash);
+  // Signing out: the token stops working.
+  void endSession(const std::string& tokenHash);
+  // The account's devices still in service, oldest first.
+  struct DeviceEntry {
+    std::string id;
+    std::int64_t createdAt = 0;
+  };
+  std::vector<DeviceEntry> devices(const std::string& accountId);
+  // Takes a device of the account out of service: its sessions end at once
+  // and its key signs in no more (device() no longer finds it). notFound for
+  // another account's device, an unknown or an already retired one.
+  Outcome retireDevice(const std::string& accountId, const std::string& deviceId);
   // Drops expired challenges and sessions.
   void purgeExpired();
 
