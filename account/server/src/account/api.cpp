@@ -47,6 +47,7 @@ Response failure(int status, std::string_view code) {
       {"invalid_file", "Fichier chiffré invalide."},
       {"rate_limited", "Trop de tentatives, réessayez plus tard."},
       {"current_device", "C'est l'appareil de cette session : déconnectez-vous plutôt."},
+      {"unavailable", "Service momentanément indisponible : rien n'a été enregistré, réessayez dans un instant."},
       {"storage_full", "Le stockage du serveur est plein : rien n'a été enregistré, réessayez plus tard."},
   };
   const auto m = messages.find(code);
@@ -54,7 +55,21 @@ Response failure(int status, std::string_view code) {
                                         {"code", code}});
   if (status == 401) answer.headers.emplace_back("WWW-Authenticate", "Bearer");
   if (status == 429) answer.headers.emplace_back("Retry-After", "60");
+  if (status == 503) answer.headers.emplace_back("Retry-After", "5");
   return answer;
+}
+
+// A storage failure as the client sees it: nothing of the call was kept.
+Response databaseFailure(const DatabaseError& e) {
+  switch (e.kind) {
+    case DatabaseError::Kind::unavailable:
+      return failure(503, "unavailable");
+    case DatabaseError::Kind::full:
+      return failure(507, "storage_full");
+    case DatabaseError::Kind::failed:
+      break;
+  }
+  return failure(500, "server_error");
 }
 
 // A JSON body that is an object, or nothing (also for one nested too deep).
@@ -130,13 +145,20 @@ std::optional<AccountApi::UploadRoom> AccountApi::uploadRoom(const Request& head
 
 std::uint64_t AccountApi::bodyLimit(const Request& head) {
   const std::string_view target = std::string_view(head.target).substr(0, head.target.find_first_of("?#"));
+  const bool profile = head.method == "PUT" && target == "/api/v1/issuer-profile";
   // The large limits only for a live session: without one, a body is refused
-  // before it is read (413), and an empty request gets its 401.
-  if (isUpload(head)) {
-    const auto room = uploadRoom(head);
-    return room ? std::min<std::uint64_t>(options_.maxFileBytes, static_cast<std::uint64_t>(room->left)) : 0;
+  // before it is read (413), and an empty request gets its 401. When the
+  // database cannot tell, the body is read within the route's limit and the
+  // call itself answers.
+  try {
+    if (isUpload(head)) {
+      const auto room = uploadRoom(head);
+      return room ? std::min<std::uint64_t>(options_.maxFileBytes, static_cast<std::uint64_t>(room->left)) : 0;
+    }
+    if (profile) return sessionOf(head) ? options_.maxProfileBytes : 0;
+  } catch (const DatabaseError&) {
+    return isUpload(head) ? options_.maxFileBytes : options_.maxProfileBytes;
   }
-  if (head.method == "PUT" && target == "/api/v1/issuer-profile") return sessionOf(head) ? options_.maxProfileBytes : 0;
   if (head.method == "POST" || head.method == "PUT") return options_.maxRecordBytes;
   return 0;
 }
@@ -144,18 +166,26 @@ std::uint64_t AccountApi::bodyLimit(const Request& head) {
 std::optional<Response> AccountApi::answerFromHead(const Request& head) {
   if (!isUpload(head)) return std::nullopt;
   // An upload announced larger than the room its space has left is refused
-  // before a byte of it is read.
-  const auto declared = parseCount(head.header("Content-Length"), 0);
-  const auto room = declared ? uploadRoom(head) : std::nullopt;
-  if (room && *declared > room->left && static_cast<std::uint64_t>(*declared) <= options_.maxFileBytes)
-    return failure(413, "quota_exceeded");
+  // before a byte of it is read; so is any upload while the database fails.
+  try {
+    const auto declared = parseCount(head.header("Content-Length"), 0);
+    const auto room = declared ? uploadRoom(head) : std::nullopt;
+    if (room && *declared > room->left && static_cast<std::uint64_t>(*declared) <= options_.maxFileBytes)
+      return failure(413, "quota_exceeded");
+  } catch (const DatabaseError& e) {
+    return databaseFailure(e);
+  }
   return std::nullopt;
 }
 
 std::shared_ptr<server::BodySink> AccountApi::bodySink(const Request& head) {
   if (!isUpload(head)) return nullptr;
   // The account's spools together stay within its free space.
-  const auto room = uploadRoom(head);
+  std::optional<UploadRoom> room;
+  try {
+    room = uploadRoom(head);
+  } catch (const DatabaseError&) {
+  }  // the call itself answers
   if (!room) return std::make_shared<FileSpool>(options_.spoolDirectory);
   return std::make_shared<FileSpool>(options_.spoolDirectory, &spools_, room->accountId, room->free);
 }
@@ -237,8 +267,8 @@ Response AccountApi::handle(const Request& request) {
   } else {
     try {
       answer = route(call);
-    } catch (const DatabaseError&) {
-      answer = failure(500, "server_error");
+    } catch (const DatabaseError& e) {
+      answer = databaseFailure(e);
     }
   }
   if (originAllowed) {
