@@ -33,18 +33,19 @@ async function timed(kind, fn) {
 }
 async function signIn(call, deviceId, privateKey) {
   const c = await timed("challenge", () => call("POST", "/api/v1/auth/challenge", { body: { deviceId } }));
-  return (await timed("session", () => call("POST", "/api/v1/auth/session", { body: { deviceId, challengeId: c.json.challengeId, signature: sign(privateKey, c.json.value) } }))).json.token;
+  if (c.status !== 200) return null;  // counted as an error; the next calls too
+  return (await timed("session", () => call("POST", "/api/v1/auth/session", { body: { deviceId, challengeId: c.json.challengeId, signature: sign(privateKey, c.json.value) } }))).json?.token;
 }
-// Client n calls from one of 50 loopback addresses (4 clients each at 200), as
-// callers behind different addresses do: the server bounds connections per address.
+// Each client calls from a loopback address of its own, as separate callers
+// do: the server bounds connections per address.
 async function run(end, n) {
-  const from = `127.0.0.${2 + (n % 50)}`;
+  const from = `127.0.${Math.floor(n / 250)}.${2 + (n % 250)}`;
   const call = (method, p, options = {}) => http.call(method, p, { ...options, from });
   const { deviceId, privateKey, registration } = newDevice();
   await timed("register", () => call("POST", "/api/v1/auth/register", { body: registration }));
   let token = await signIn(call, deviceId, privateKey);
   const docs = await timed("read", () => call("GET", "/api/v1/documents", { token }));
-  const doc = (await timed("create", () => call("POST", "/api/v1/documents", { token, body: { kind: "file", spaceId: docs.json.space.id, envelope: envelope(1) } }))).json.id;
+  const doc = (await timed("create", () => call("POST", "/api/v1/documents", { token, body: { kind: "file", spaceId: docs.json?.space?.id, envelope: envelope(1) } }))).json.id;
   let profile = 0, revision = 0;
   for (let n = 0; performance.now() < end; n++) {
     const step = n % 10;

@@ -171,11 +171,10 @@ class Session : public std::enable_shared_from_this<Session> {
         false,
         [this] {
           try {
-            early_ = state_.handler.answerFromHead ? state_.handler.answerFromHead(request_) : std::nullopt;
-            if (!early_) {
-              bodyLimit_ = state_.handler.bodyLimit(request_);
-              request_.sink = state_.handler.bodySink ? state_.handler.bodySink(request_) : nullptr;
-            }
+            auto plan = state_.handler.plan(request_);
+            bodyLimit_ = plan.bodyLimit;
+            request_.sink = std::move(plan.sink);
+            early_ = std::move(plan.answer);
             headFailed_ = false;
           } catch (const std::exception&) {
             headFailed_ = true;
@@ -413,7 +412,7 @@ class Session : public std::enable_shared_from_this<Session> {
   static constexpr std::size_t kPieceBytes = 64 * 1024;
   static constexpr std::chrono::seconds kLinger{2};
   std::string address_;
-  std::optional<Response> early_;  // answerFromHead's
+  std::optional<Response> early_;  // the head plan's answer
   bool unreadBody_ = false;
   std::optional<http::request_parser<http::empty_body>> head_;
   std::optional<http::request_parser<http::string_body>> whole_;   // a body collected whole

@@ -173,13 +173,7 @@ int main(int argc, char** argv) {
     };
     const orvane::server::HttpHandler handler{
         [&](const orvane::server::Request& head) {
-          return forApi(head) ? accountApi->bodyLimit(head) : site.bodyLimit(head);
-        },
-        [&](const orvane::server::Request& head) {
-          return forApi(head) ? accountApi->bodySink(head) : nullptr;
-        },
-        [&](const orvane::server::Request& head) {
-          return forApi(head) ? accountApi->answerFromHead(head) : std::nullopt;
+          return forApi(head) ? accountApi->plan(head) : orvane::server::HeadPlan{site.bodyLimit(head)};
         },
         [&](const orvane::server::Request& request) {
           return forApi(request) ? accountApi->handle(request) : site.handle(request);

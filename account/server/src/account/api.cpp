@@ -143,51 +143,39 @@ std::optional<AccountApi::UploadRoom> AccountApi::uploadRoom(const Request& head
   return UploadRoom{session->accountId, free, std::max<std::int64_t>(0, free - spools_.held(session->accountId))};
 }
 
-std::uint64_t AccountApi::bodyLimit(const Request& head) {
+server::HeadPlan AccountApi::plan(const Request& head) {
+  if (isUpload(head)) return uploadPlan(head);
   const std::string_view target = std::string_view(head.target).substr(0, head.target.find_first_of("?#"));
-  const bool profile = head.method == "PUT" && target == "/api/v1/issuer-profile";
-  // The large limits only for a live session: without one, a body is refused
-  // before it is read (413), and an empty request gets its 401. When the
-  // database cannot tell, the body is read within the route's limit and the
-  // call itself answers.
-  try {
-    if (isUpload(head)) {
-      const auto room = uploadRoom(head);
-      return room ? std::min<std::uint64_t>(options_.maxFileBytes, static_cast<std::uint64_t>(room->left)) : 0;
+  if (head.method == "PUT" && target == "/api/v1/issuer-profile") {
+    // The large limit only for a live session (see uploadPlan). When the
+    // database cannot tell, the body is read and the call itself answers.
+    try {
+      return {sessionOf(head) ? options_.maxProfileBytes : 0};
+    } catch (const DatabaseError&) {
+      return {options_.maxProfileBytes};
     }
-    if (profile) return sessionOf(head) ? options_.maxProfileBytes : 0;
-  } catch (const DatabaseError&) {
-    return isUpload(head) ? options_.maxFileBytes : options_.maxProfileBytes;
   }
-  if (head.method == "POST" || head.method == "PUT") return options_.maxRecordBytes;
-  return 0;
+  return {head.method == "POST" || head.method == "PUT" ? options_.maxRecordBytes : 0};
 }
 
-std::optional<Response> AccountApi::answerFromHead(const Request& head) {
-  if (!isUpload(head)) return std::nullopt;
-  // An upload announced larger than the room its space has left is refused
-  // before a byte of it is read; so is any upload while the database fails.
-  try {
-    const auto declared = parseCount(head.header("Content-Length"), 0);
-    const auto room = declared ? uploadRoom(head) : std::nullopt;
-    if (room && *declared > room->left && static_cast<std::uint64_t>(*declared) <= options_.maxFileBytes)
-      return failure(413, "quota_exceeded");
-  } catch (const DatabaseError& e) {
-    return databaseFailure(e);
-  }
-  return std::nullopt;
-}
-
-std::shared_ptr<server::BodySink> AccountApi::bodySink(const Request& head) {
-  if (!isUpload(head)) return nullptr;
-  // The account's spools together stay within its free space.
+server::HeadPlan AccountApi::uploadPlan(const Request& head) {
   std::optional<UploadRoom> room;
   try {
     room = uploadRoom(head);
-  } catch (const DatabaseError&) {
-  }  // the call itself answers
-  if (!room) return std::make_shared<FileSpool>(options_.spoolDirectory);
-  return std::make_shared<FileSpool>(options_.spoolDirectory, &spools_, room->accountId, room->free);
+  } catch (const DatabaseError& e) {
+    return {0, nullptr, databaseFailure(e)};
+  }
+  // Without a live session a body is refused before it is read (413), and
+  // an empty request gets its 401.
+  if (!room) return {0};
+  // Announced larger than the room its space has left: refused before a
+  // byte is read (over the file limit, the HTTP layer's 413 says so).
+  const auto declared = parseCount(head.header("Content-Length"), 0);
+  if (declared && *declared > room->left && static_cast<std::uint64_t>(*declared) <= options_.maxFileBytes)
+    return {0, nullptr, failure(413, "quota_exceeded")};
+  // The account's spools together stay within its free space.
+  return {std::min<std::uint64_t>(options_.maxFileBytes, static_cast<std::uint64_t>(room->left)),
+          std::make_shared<FileSpool>(options_.spoolDirectory, &spools_, room->accountId, room->free)};
 }
 
 bool AccountApi::rateLimited(std::string_view kind, const std::string& client) {

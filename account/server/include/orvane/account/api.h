@@ -14,6 +14,7 @@
 
 #include "orvane/account/spool.h"
 #include "orvane/account/store.h"
+#include "orvane/server/http_server.h"
 #include "orvane/server/site.h"
 
 namespace orvane::account {
@@ -36,14 +37,11 @@ class AccountApi {
 
   // True for "/api" and "/api/…" as written on the request line.
   static bool owns(std::string_view target);
-  // From the request line and headers only.
-  std::uint64_t bodyLimit(const server::Request& head);
-  // An upload announced larger than its space's room is answered 413 from
-  // its head; anything else goes on (nothing).
-  std::optional<server::Response> answerFromHead(const server::Request& head);
-  // A file upload's body goes to a spool file as it arrives, counted for its
-  // account; other bodies are small and collected whole (null).
-  std::shared_ptr<server::BodySink> bodySink(const server::Request& head);
+  // From the request line and headers only: the body's limit; for a file
+  // upload, a spool file that takes the body as it arrives, counted for its
+  // account (other bodies are small and collected whole), or the answer 413
+  // when it is announced larger than its space's room.
+  server::HeadPlan plan(const server::Request& head);
   server::Response handle(const server::Request& request);
 
  private:
@@ -63,6 +61,7 @@ class AccountApi {
     std::int64_t free = 0, left = 0;
   };
   std::optional<UploadRoom> uploadRoom(const server::Request& head);
+  server::HeadPlan uploadPlan(const server::Request& head);
   bool rateLimited(std::string_view kind, const std::string& client);
   std::pair<std::string, std::string> newChallenge(const std::string& purpose, const std::string& subject);
 

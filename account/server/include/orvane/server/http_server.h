@@ -31,15 +31,20 @@ struct ServerOptions {
   std::chrono::seconds shutdownGrace{10};  // for requests in progress at SIGINT/SIGTERM
 };
 
+// What the handler decides from a request's line and headers, before any
+// body byte is read.
+struct HeadPlan {
+  std::uint64_t bodyLimit = 0;
+  // A sink that takes the body as it arrives, or null to have it collected
+  // into Request::body.
+  std::shared_ptr<BodySink> sink = nullptr;
+  // An answer given at once, the body left unread (an upload larger than the
+  // room left), or nothing.
+  std::optional<Response> answer = std::nullopt;
+};
+
 struct HttpHandler {
-  // Decided from the request line and headers, before any body byte is read.
-  std::function<std::uint64_t(const Request&)> bodyLimit;
-  // Also from the head: a sink that takes the body as it arrives, or null to
-  // have it collected into Request::body. May be left empty.
-  std::function<std::shared_ptr<BodySink>(const Request&)> bodySink;
-  // Also from the head: an answer given at once, the body left unread (an
-  // upload larger than the room left), or nothing. May be left empty.
-  std::function<std::optional<Response>(const Request&)> answerFromHead;
+  std::function<HeadPlan(const Request&)> plan;
   std::function<Response(const Request&)> handle;
 };
 
