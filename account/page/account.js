@@ -84,7 +84,12 @@ export const FR = /* libellés */ {
   "action.draft-document": "Brouillon de document", "action.checklist": "Liste de contrôle",
   "addRule": "Ajouter la règle", "ruleNameMissing": "Donnez un nom à la règle.", "prepare": "Préparer",
   "prepared": "Brouillon préparé :",
-  "rulesNote": "Les règles sont chiffrées côté client et ne peuvent pas envoyer de message."
+  "rulesNote": "Les règles sont chiffrées côté client et ne peuvent pas envoyer de message.",
+  "devicesTitle": "Appareils du compte", "thisDevice": "Cet appareil", "deviceAdded": "ajouté le {date}",
+  "devicesNote": "Retirer un appareil ferme ses sessions sur-le-champ : sa clé ne peut plus ouvrir le compte.",
+  "recoveredNote": "Compte récupéré sur cet appareil. Si l'ancien appareil est perdu ou volé, retirez-le ici.",
+  "retireDevice": "Retirer cet appareil", "retireConfirm": "Confirmer le retrait",
+  "deviceRetired": "Appareil retiré : ses sessions sont fermées et sa clé ne peut plus se connecter."
 };
 
 const app = typeof document === "undefined" ? null : document.getElementById("account-app");
@@ -286,7 +291,12 @@ async function recover(kitFile, codeText) {
   };
   await save();
   await openSession(recovered);
+  recoveredHere = true;
 }
+
+// Set by a recovery on this page: the devices card then comes first, to
+// retire the lost device.
+let recoveredHere = false;
 
 /**
  * The workspace key: the live one, else the wrapped one, else (the kit and
@@ -454,6 +464,10 @@ function showSignIn() {
 }
 
 async function signOut() {
+  // The token ends on the server too; a server that does not answer leaves
+  // it to expire, and the sign-out here stands.
+  if (hasSession(state)) await api("DELETE", "/api/v1/session").catch(() => {});
+  recoveredHere = false;
   delete state.token;
   delete state.tokenExpiresAt;
   delete state.workspaceKey;
@@ -525,13 +539,18 @@ async function loadWorkspace() {
     }
     trashed.push({ ...item, record });
   }
-  return { key, profile, profileVersion, contacts, contactFailed, space, items: described, trashed };
+  // A server without the devices list shows no devices card.
+  const devices = await api("GET", "/api/v1/devices").then((answer) => (Array.isArray(answer.items) ? answer.items : null), () => null);
+  return { key, profile, profileVersion, contacts, contactFailed, space, items: described, trashed, devices };
 }
 
 function renderWorkspace(data) {
   const parts = [el("h2", { class: "account-ready" }, L("ready"))];
+  const devices = data.devices ? devicesCard(data) : null;
+  if (devices && recoveredHere) parts.push(devices);
   parts.push(documentsCard(data));
   if (state.recoveryKit) parts.push(recoveryCard());
+  if (devices && !recoveredHere) parts.push(devices);
   parts.push(profileCard(data), customersCard(data), automationsCard(data));
   const out = actionButton(L("signOut"), () => act(out, signOut), "account-sign-out", { ghost: true });
   parts.push(out);
@@ -679,6 +698,32 @@ function documentItem(item, key, readOnly) {
   actions.append(versions, toTrash);
   row.append(actions, field(L("newVersion"), versionPicker), versionsBox);
   return row;
+}
+
+/** The account's devices; every other one can be retired (two clicks). */
+function devicesCard({ devices }) {
+  const when = new Intl.DateTimeFormat(app?.dataset.locale || "fr", { dateStyle: "medium", timeStyle: "short" });
+  const items = devices.map((device) => {
+    const added = L("deviceAdded", { date: Number.isFinite(device.createdAt) ? when.format(new Date(device.createdAt)) : "—" });
+    if (device.current) return el("li", { class: "account-device current" }, `${L("thisDevice")} · ${added}`);
+    let armed = false;
+    const retire = actionButton(L("retireDevice"), () => {
+      if (!armed) {
+        armed = true;
+        retire.textContent = L("retireConfirm");
+        return;
+      }
+      act(retire, async () => {
+        await api("DELETE", `/api/v1/devices/${id(device.id)}`);
+        recoveredHere = false;
+        await showWorkspace(L("deviceRetired"));
+      });
+    }, "account-retire", { ghost: true });
+    return el("li", { class: "account-device" }, [el("code", { dir: "ltr" }, String(device.id)), ` · ${added} `, retire]);
+  });
+  const children = recoveredHere ? [el("p", { class: "account-recovered-note" }, L("recoveredNote"))] : [];
+  children.push(el("ul", { class: "account-devices" }, items), el("p", { class: "hint" }, L("devicesNote")));
+  return section(L("devicesTitle"), children);
 }
 
 function recoveryCard() {

@@ -279,9 +279,12 @@ describe("account page in the shell", () => {
       await press(session, ".account-sign-in");
       await waitForStatus(session, "Session ouverte.");
       assert.equal(await session.execute("return document.querySelector('.account-customers li').textContent"), "Garage Martin · contact@garage.example · Lyon");
+      const { token } = (await readRecords(session)).metadata;
       await press(session, ".account-sign-out");
       await session.waitFor("return document.querySelector('.account-sign-in') !== null");
       assert.equal((await readRecords(session)).metadata.token, undefined);
+      const ended = await fetch(`${server.origin}/api/v1/documents`, { headers: { authorization: `Bearer ${token}` } });
+      assert.equal(ended.status, 401, "signing out ended the token on the server");
 
       // A second account on this device: confirmation first, with the old kit offered.
       await press(session, ".account-create");
@@ -320,6 +323,21 @@ describe("account page in the shell", () => {
         ["Atelier Dupont SARL", "Lyon"]);
       assert.deepEqual(await documentSummaries(session), [`contrat.pdf · ${secondVersion.length} o · Version fichier 2 · chiffré`]);
       assert.deepEqual(await downloaded(user, "contrat.pdf", () => press(session, ".account-download")), secondVersion);
+
+      // Right after the recovery the devices come first, the lost one offered for retirement.
+      assert.equal(await session.execute("return document.querySelector('.account-ready').nextElementSibling.querySelector('.account-devices') !== null"), true);
+      assert.ok((await session.text(".account-recovered-note")).startsWith("Compte récupéré sur cet appareil."));
+      assert.equal(await session.execute("return document.querySelectorAll('.account-device').length"), 2);
+      const lost = await session.execute("return document.querySelector('.account-device:not(.current) code').textContent");
+      await press(session, ".account-retire");
+      assert.equal(await session.text(".account-retire"), "Confirmer le retrait", "a first click only arms it");
+      await press(session, ".account-retire");
+      await waitForStatus(session, "Appareil retiré : ses sessions sont fermées et sa clé ne peut plus se connecter.");
+      assert.equal(await session.execute("return document.querySelectorAll('.account-device').length"), 1);
+      assert.equal(await session.execute("return document.querySelector('.account-device.current') !== null"), true);
+      const { token } = (await readRecords(session)).metadata;
+      const listed = await (await fetch(`${server.origin}/api/v1/devices`, { headers: { authorization: `Bearer ${token}` } })).json();
+      assert.ok(!listed.items.some((d) => d.id === lost), "the lost device is out of service");
     } finally {
       await shell.close();
     }

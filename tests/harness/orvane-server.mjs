@@ -11,9 +11,12 @@ export const SERVER_PROGRAM = join(BUILD_DIR, "bin", "orvane-server");
  * Runs the server with `args` (the port is chosen by the system) and resolves
  * once it has printed its address: { child, origin, port, exited, log() }.
  * `exited` resolves to { code, signal }; `log()` is what it wrote on stderr.
+ * `prefix` is a command that runs the server (in its own mount namespace…),
+ * `env` its environment.
  */
-export async function startOrvaneServer(args, { timeoutMs = 15_000 } = {}) {
-  const child = spawn(SERVER_PROGRAM, ["--port", "0", ...args], { stdio: ["ignore", "pipe", "pipe"] });
+export async function startOrvaneServer(args, { timeoutMs = 15_000, prefix = [], env } = {}) {
+  const command = [...prefix, SERVER_PROGRAM, "--port", "0", ...args];
+  const child = spawn(command[0], command.slice(1), { stdio: ["ignore", "pipe", "pipe"], env: env ?? process.env });
   let log = "";
   child.stderr.setEncoding("utf8").on("data", (d) => (log += d));
   const exited = new Promise((resolve) => child.once("exit", (code, signal) => resolve({ code, signal })));

@@ -29,18 +29,19 @@ export async function startServer(program, args) {
   return { child, port };
 }
 
-// call(method, path, { token, body (JSON), raw (bytes), headers, sink (each piece of the answer) })
-// → { status, json, length }; the answer is kept only when no sink is given.
+// call(method, path, { token, body (JSON), raw (bytes), headers, sink (each piece of the answer),
+// from (the local address to call from, as callers on several addresses) }) → { status, json, length };
+// the answer is kept only when no sink is given.
 export function client(port, maxSockets) {
   const agent = new http.Agent({ keepAlive: true, maxSockets });
-  const call = (method, p, { token, body, raw, headers = {}, sink } = {}) =>
+  const call = (method, p, { token, body, raw, headers = {}, sink, from } = {}) =>
     new Promise((resolve, reject) => {
       const h = { ...headers };
       if (token) h.authorization = `Bearer ${token}`;
       const payload = body !== undefined ? Buffer.from(JSON.stringify(body)) : raw;
       if (body !== undefined) h["content-type"] = "application/json";
       if (payload) h["content-length"] = payload.length;
-      const req = http.request({ host: "127.0.0.1", port, path: p, method, headers: h, agent }, (res) => {
+      const req = http.request({ host: "127.0.0.1", port, path: p, method, headers: h, agent, localAddress: from }, (res) => {
         const chunks = [];
         let length = 0;
         res.on("data", (c) => ((length += c.length), sink ? sink(c) : chunks.push(c)));

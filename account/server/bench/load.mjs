@@ -19,7 +19,7 @@ const store = cluster ? ["--database", cluster.uri] : ["--data", path.join(base,
 const threads = [...(args.threads ? ["--threads", args.threads] : []), ...(args.workers ? ["--workers", args.workers] : [])];
 const { child, port } = await startServer(args.program, [...store, ...threads, "--auth-rate", "1000000", "--space-quota", String(2 ** 40),
   "--max-file", String(2 * 2 ** 20), "--max-connections", String(clients + 50)]);
-const { call, close } = client(port, clients);
+const http = client(port, clients);
 const file = encryptedFile(2 ** 20);
 const stats = new Map();
 const errors = new Map();  // kind → [status …]
@@ -31,20 +31,25 @@ async function timed(kind, fn) {
   if (r.status !== 200) (errors.get(kind) ?? errors.set(kind, []).get(kind)).push(r.status);
   return r;
 }
-async function signIn(deviceId, privateKey) {
+async function signIn(call, deviceId, privateKey) {
   const c = await timed("challenge", () => call("POST", "/api/v1/auth/challenge", { body: { deviceId } }));
-  return (await timed("session", () => call("POST", "/api/v1/auth/session", { body: { deviceId, challengeId: c.json.challengeId, signature: sign(privateKey, c.json.value) } }))).json.token;
+  if (c.status !== 200) return null;  // counted as an error; the next calls too
+  return (await timed("session", () => call("POST", "/api/v1/auth/session", { body: { deviceId, challengeId: c.json.challengeId, signature: sign(privateKey, c.json.value) } }))).json?.token;
 }
-async function run(end) {
+// Each client calls from a loopback address of its own, as separate callers
+// do: the server bounds connections per address.
+async function run(end, n) {
+  const from = `127.0.${Math.floor(n / 250)}.${2 + (n % 250)}`;
+  const call = (method, p, options = {}) => http.call(method, p, { ...options, from });
   const { deviceId, privateKey, registration } = newDevice();
   await timed("register", () => call("POST", "/api/v1/auth/register", { body: registration }));
-  let token = await signIn(deviceId, privateKey);
+  let token = await signIn(call, deviceId, privateKey);
   const docs = await timed("read", () => call("GET", "/api/v1/documents", { token }));
-  const doc = (await timed("create", () => call("POST", "/api/v1/documents", { token, body: { kind: "file", spaceId: docs.json.space.id, envelope: envelope(1) } }))).json.id;
+  const doc = (await timed("create", () => call("POST", "/api/v1/documents", { token, body: { kind: "file", spaceId: docs.json?.space?.id, envelope: envelope(1) } }))).json.id;
   let profile = 0, revision = 0;
   for (let n = 0; performance.now() < end; n++) {
     const step = n % 10;
-    if (step === 0) token = await signIn(deviceId, privateKey);
+    if (step === 0) token = await signIn(call, deviceId, privateKey);
     else if (step === 3) {
       if ((await timed("profile-save", () => call("PUT", "/api/v1/issuer-profile", { token, body: { envelope: envelope(profile + 1), baseVersion: profile } }))).status === 200) profile += 1;
     } else if (step === 6) {
@@ -55,7 +60,7 @@ async function run(end) {
 const load = () => os.loadavg().map((l) => l.toFixed(2)).join(" ");
 console.log(`load average before: ${load()}`);
 const start = performance.now();
-await Promise.all(Array.from({ length: clients }, () => run(start + seconds * 1000)));
+await Promise.all(Array.from({ length: clients }, (_, n) => run(start + seconds * 1000, n)));
 const elapsed = (performance.now() - start) / 1000;
 const pct = (list, p) => list.sort((a, b) => a - b)[Math.min(list.length - 1, Math.floor(list.length * p))].toFixed(1);
 let total = 0, failed = 0;
@@ -67,7 +72,7 @@ for (const [kind, list] of stats) {
     (errors.has(kind) ? `  errors ${errors.get(kind).length} (statuses ${[...new Set(errors.get(kind))].join(", ")})` : ""));
 }
 console.log(`total ${total} requests, ${(total / elapsed).toFixed(0)} per second, ${failed} errors`);
-close();
+http.close();
 child.kill("SIGTERM");
 await new Promise((resolve) => child.once("exit", resolve));
 cluster?.stop();

@@ -3,6 +3,7 @@
 #include <atomic>
 #include <ctime>
 #include <limits>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -43,10 +44,19 @@ class ServerState {
   asio::steady_timer grace;  // shutdown bookkeeping runs on its strand
   std::atomic<bool> stopping{false};
 
-  // Counts a connection in, or refuses it when the bound is reached.
-  bool reserve() {
+  // Counts a connection from `address` in, or refuses it: over the bound,
+  // over the address's own bound, or in the last quarter kept for callers
+  // that hold fewer than two.
+  bool reserve(const std::string& address) {
     std::lock_guard lock(mutex_);
     if (active_ >= options.maxConnections) return false;
+    auto& held = perAddress_[address];
+    const bool crowded = active_ >= options.maxConnections - options.maxConnections / 4;
+    if (held >= options.maxConnectionsPerAddress || (crowded && held >= 2)) {
+      if (held == 0) perAddress_.erase(address);
+      return false;
+    }
+    ++held;
     ++active_;
     return true;
   }
@@ -57,8 +67,9 @@ class ServerState {
     sessions_.push_back(session);
   }
 
-  void sessionGone() {
+  void sessionGone(const std::string& address) {
     std::lock_guard lock(mutex_);
+    if (const auto it = perAddress_.find(address); it != perAddress_.end() && --it->second == 0) perAddress_.erase(it);
     --active_;
     if (stopping && active_ == 0) asio::post(grace.get_executor(), [this] { grace.cancel(); });
   }
@@ -99,6 +110,7 @@ class ServerState {
  private:
   std::mutex mutex_;
   std::size_t active_ = 0;
+  std::map<std::string, std::size_t> perAddress_;
   std::vector<std::weak_ptr<Session>> sessions_;
   std::mutex logMutex_;
   std::ostream& log_;
@@ -106,9 +118,11 @@ class ServerState {
 
 class Session : public std::enable_shared_from_this<Session> {
  public:
-  Session(tcp::socket&& socket, ServerState& state)
-      : stream_(std::move(socket)), buffer_(64 * 1024 + state.options.headerLimit), state_(state) {}
-  ~Session() { state_.sessionGone(); }
+  // `address`: the peer's, counted in by ServerState::reserve.
+  Session(tcp::socket&& socket, ServerState& state, std::string address)
+      : stream_(std::move(socket)), buffer_(64 * 1024 + state.options.headerLimit), state_(state),
+        address_(std::move(address)) {}
+  ~Session() { state_.sessionGone(address_); }
 
   void start() {
     asio::dispatch(stream_.get_executor(), beast::bind_front_handler(&Session::readHeader, shared_from_this()));
@@ -152,15 +166,15 @@ class Session : public std::enable_shared_from_this<Session> {
     request_.method = std::string(head.method_string());
     request_.target = std::string(head.target());
     for (const auto& field : head) request_.headers.emplace_back(field.name_string(), field.value());
-    beast::error_code peerError;
-    const auto peer = stream_.socket().remote_endpoint(peerError);
-    if (!peerError) request_.remote = peer.address().to_string();
+    request_.remote = address_;
     offload(
         false,
         [this] {
           try {
-            bodyLimit_ = state_.handler.bodyLimit(request_);
-            request_.sink = state_.handler.bodySink ? state_.handler.bodySink(request_) : nullptr;
+            auto plan = state_.handler.plan(request_);
+            bodyLimit_ = plan.bodyLimit;
+            request_.sink = std::move(plan.sink);
+            early_ = std::move(plan.answer);
             headFailed_ = false;
           } catch (const std::exception&) {
             headFailed_ = true;
@@ -183,6 +197,13 @@ class Session : public std::enable_shared_from_this<Session> {
 
   void readBody() {
     if (headFailed_) return sendError(500, "Internal error");
+    if (early_) {
+      reading_ = false;
+      unreadBody_ = true;
+      auto answer = std::move(*early_);
+      early_.reset();
+      return write(std::move(answer), false);
+    }
     // The parser checks a declared length against its limit while reading the
     // head, before the route is known: check it here, and the size read after.
     if (const auto declared = head_->content_length(); declared && *declared > bodyLimit_)
@@ -255,6 +276,7 @@ class Session : public std::enable_shared_from_this<Session> {
 
   void sendError(int status, const char* text) {
     reading_ = false;
+    unreadBody_ = true;
     request_.sink.reset();
     Response answer{status,
                     {{"Content-Type", "text/plain; charset=utf-8"},
@@ -297,9 +319,28 @@ class Session : public std::enable_shared_from_this<Session> {
     if (ec || close || state_.stopping) {
       beast::error_code ignored;
       stream_.socket().shutdown(tcp::socket::shutdown_send, ignored);
+      if (!ec && unreadBody_) return drainThenClose();
       return closeNow();
     }
     readHeader();
+  }
+
+  // After an answer given while the client may still be sending its body:
+  // what it sends is read and dropped for a short while before the close,
+  // since closing with unread bytes resets the connection and the client
+  // could lose the answer.
+  void drainThenClose() {
+    unreadBody_ = false;
+    reading_ = true;  // a shutdown closes it at once
+    piece_.resize(kPieceBytes);
+    stream_.expires_after(kLinger);
+    drainSome();
+  }
+  void drainSome() {
+    stream_.async_read_some(asio::buffer(piece_), [self = shared_from_this()](beast::error_code ec, std::size_t) {
+      if (ec) return self->closeNow();
+      self->drainSome();
+    });
   }
 
   // A body from a source: its length announced, then written piece by piece
@@ -369,6 +410,10 @@ class Session : public std::enable_shared_from_this<Session> {
   beast::flat_buffer buffer_;
   ServerState& state_;
   static constexpr std::size_t kPieceBytes = 64 * 1024;
+  static constexpr std::chrono::seconds kLinger{2};
+  std::string address_;
+  std::optional<Response> early_;  // the head plan's answer
+  bool unreadBody_ = false;
   std::optional<http::request_parser<http::empty_body>> head_;
   std::optional<http::request_parser<http::string_body>> whole_;   // a body collected whole
   std::optional<http::request_parser<http::buffer_body>> pieces_;  // a body for a sink
@@ -426,8 +471,11 @@ class Listener : public std::enable_shared_from_this<Listener> {
       });
       return;
     }
-    if (state_.reserve()) {
-      auto session = std::make_shared<Session>(std::move(socket), state_);
+    beast::error_code peerError;
+    const auto peer = socket.remote_endpoint(peerError);
+    const auto address = peerError ? std::string() : peer.address().to_string();
+    if (state_.reserve(address)) {
+      auto session = std::make_shared<Session>(std::move(socket), state_, address);
       state_.track(session);
       session->start();
     } else {

@@ -25,7 +25,7 @@ using orvane::server::ServerOptions;
 
 constexpr const char* kUsage =
     "usage: orvane-server [--root DIR] [--listen HOST:PORT | --host HOST --port PORT]\n"
-    "                     [--threads N] [--workers N] [--max-connections N]\n"
+    "                     [--threads N] [--workers N] [--max-connections N] [--max-connections-per-address N]\n"
     "                     [--data DIR] [--database postgresql://...] [--allow-origin ORIGIN]... [--account-origin ORIGIN]\n"
     "                     [--token-lifetime SECONDS] [--space-quota BYTES] [--max-file BYTES] [--auth-rate N]\n"
     "  --root DIR          the built site (default: ../site beside this program's folder)\n"
@@ -33,6 +33,8 @@ constexpr const char* kUsage =
     "  --port 0            any free port; the chosen one is printed on the first line\n"
     "  --threads N         I/O threads (default 4)\n"
     "  --workers N         threads for the requests' storage calls (default 16; 4 more for uploads and downloads)\n"
+    "  --max-connections N  open connections at most (default 256; the last quarter for addresses holding fewer than 2)\n"
+    "  --max-connections-per-address N  from one client address (default 32)\n"
     "  --data DIR          the account API with its SQLite file DIR/account.sqlite3 (created)\n"
     "  --database URI      the account API on PostgreSQL instead (postgresql://...)\n"
     "  --allow-origin O    an application origin allowed to call the API from a browser (repeatable)\n"
@@ -110,6 +112,8 @@ int main(int argc, char** argv) {
       ok = parseNumber<unsigned>(value, options.workers, 1, 1024);
     } else if (arg == "--max-connections") {
       ok = parseNumber<std::size_t>(value, options.maxConnections, 1, 100000);
+    } else if (arg == "--max-connections-per-address") {
+      ok = parseNumber<std::size_t>(value, options.maxConnectionsPerAddress, 1, 100000);
     } else if (arg == "--data") {
       dataDir = std::string(value);
     } else if (arg == "--database") {
@@ -169,10 +173,7 @@ int main(int argc, char** argv) {
     };
     const orvane::server::HttpHandler handler{
         [&](const orvane::server::Request& head) {
-          return forApi(head) ? accountApi->bodyLimit(head) : site.bodyLimit(head);
-        },
-        [&](const orvane::server::Request& head) {
-          return forApi(head) ? accountApi->bodySink(head) : nullptr;
+          return forApi(head) ? accountApi->plan(head) : orvane::server::HeadPlan{site.bodyLimit(head)};
         },
         [&](const orvane::server::Request& request) {
           return forApi(request) ? accountApi->handle(request) : site.handle(request);

@@ -270,3 +270,35 @@ test("connections beyond the bound are closed at once; idle ones do not delay sh
     await bounded.stop();
   }
 });
+
+test("one address holding its maximum of slow connections leaves room for other callers", async () => {
+  // 16 connections, 8 per address, the last 4 for addresses holding fewer than 2.
+  const bounded = await startServer(["--max-connections", "16", "--max-connections-per-address", "8"]);
+  // A connection from `localAddress` that sends an unfinished request head and waits.
+  const hold = (localAddress) =>
+    new Promise((resolve) => {
+      const s = net.connect({ port: bounded.port, host: "127.0.0.1", localAddress }, () => s.write("GET / HTTP/1.1\r\nHost: x\r\n"));
+      s.on("error", () => {});
+      s.on("close", () => (s.closedEarly = true));
+      setTimeout(() => resolve(s), 300);
+    });
+  const held = [];
+  try {
+    for (const address of ["127.0.0.2", "127.0.0.3"])
+      for (let i = 0; i < 12; i++) held.push(Object.assign(await hold(address), { address }));
+    const kept = (address) => held.filter((s) => s.address === address && !s.closedEarly).length;
+    assert.deepEqual([kept("127.0.0.2"), kept("127.0.0.3")], [8, 4], "each address at its bound, then the kept room");
+    // Other callers are served while those wait, one connection each.
+    for (const localAddress of ["127.0.0.4", "127.0.0.5"]) {
+      const r = await new Promise((resolve, reject) => {
+        const req = http.get({ host: "127.0.0.1", port: bounded.port, path: "/", localAddress, agent: false }, (res) => (res.resume(), res.on("end", () => resolve(res))));
+        req.setTimeout(3000, () => req.destroy(new Error(`no answer for ${localAddress}`)));
+        req.on("error", reject);
+      });
+      assert.equal(r.statusCode, 200);
+    }
+  } finally {
+    for (const s of held) s.destroy();
+    await bounded.stop();
+  }
+});

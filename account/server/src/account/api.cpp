@@ -46,19 +46,36 @@ Response failure(int status, std::string_view code) {
       {"not_a_file", "Ce document n'a pas de fichier."},
       {"invalid_file", "Fichier chiffré invalide."},
       {"rate_limited", "Trop de tentatives, réessayez plus tard."},
+      {"current_device", "C'est l'appareil de cette session : déconnectez-vous plutôt."},
+      {"unavailable", "Service momentanément indisponible : rien n'a été enregistré, réessayez dans un instant."},
+      {"storage_full", "Le stockage du serveur est plein : rien n'a été enregistré, réessayez plus tard."},
   };
   const auto m = messages.find(code);
   auto answer = jsonAnswer(status, json{{"error", m == messages.end() ? "Opération impossible" : m->second},
                                         {"code", code}});
   if (status == 401) answer.headers.emplace_back("WWW-Authenticate", "Bearer");
   if (status == 429) answer.headers.emplace_back("Retry-After", "60");
+  if (status == 503) answer.headers.emplace_back("Retry-After", "5");
   return answer;
 }
 
-// A JSON body that is an object, or nothing.
+// A storage failure as the client sees it: nothing of the call was kept.
+Response databaseFailure(const DatabaseError& e) {
+  switch (e.kind) {
+    case DatabaseError::Kind::unavailable:
+      return failure(503, "unavailable");
+    case DatabaseError::Kind::full:
+      return failure(507, "storage_full");
+    case DatabaseError::Kind::failed:
+      break;
+  }
+  return failure(500, "server_error");
+}
+
+// A JSON body that is an object, or nothing (also for one nested too deep).
 std::optional<json> objectBody(const std::string& body) {
-  auto parsed = json::parse(body, nullptr, false);
-  if (!parsed.is_object()) return std::nullopt;
+  auto parsed = parseJson(body);
+  if (!parsed || !parsed->is_object()) return std::nullopt;
   return parsed;
 }
 
@@ -78,11 +95,11 @@ std::optional<std::int64_t> integerField(const json& o, const char* name) {
 // The envelope member as canonical JSON text with its version, checked.
 std::optional<std::pair<std::string, std::int64_t>> envelopeField(const json& o, std::size_t maxBytes) {
   const auto it = o.find("envelope");
-  if (it == o.end() || !it->is_object()) return std::nullopt;
-  auto text = it->dump();
-  const auto version = checkEnvelope(text, EnvelopeLimits{maxBytes});
+  if (it == o.end()) return std::nullopt;
+  // Checked whole before it is written out as text.
+  const auto version = checkParsedEnvelope(*it, EnvelopeLimits{maxBytes});
   if (!version) return std::nullopt;
-  return std::make_pair(std::move(text), *version);
+  return std::make_pair(it->dump(), *version);
 }
 
 }  // namespace
@@ -109,22 +126,56 @@ std::optional<AccountStore::Session> AccountApi::sessionOf(const Request& reques
   return store_.session(toHex(sha256(token)));
 }
 
-std::uint64_t AccountApi::bodyLimit(const Request& head) const {
+namespace {
+
+bool isUpload(const Request& head) {
   const std::string_view target = std::string_view(head.target).substr(0, head.target.find_first_of("?#"));
-  // The large limits only for a live session: without one, a body is refused
-  // before it is read (413), and an empty request gets its 401.
-  const bool large = head.method == "PUT" && (target.starts_with("/api/v1/files/") || target == "/api/v1/issuer-profile");
-  if (large && !sessionOf(head)) return 0;
-  if (head.method == "PUT" && target.starts_with("/api/v1/files/")) return options_.maxFileBytes;
-  if (head.method == "PUT" && target == "/api/v1/issuer-profile") return options_.maxProfileBytes;
-  if (head.method == "POST" || head.method == "PUT") return options_.maxRecordBytes;
-  return 0;
+  return head.method == "PUT" && target.starts_with("/api/v1/files/");
 }
 
-std::shared_ptr<server::BodySink> AccountApi::bodySink(const Request& head) const {
+}  // namespace
+
+std::optional<AccountApi::UploadRoom> AccountApi::uploadRoom(const Request& head) {
+  const auto session = sessionOf(head);
+  if (!session) return std::nullopt;
+  const auto space = store_.space(session->accountId);
+  const std::int64_t free = space && space->status == "active" ? std::max<std::int64_t>(0, space->limitBytes - space->usedBytes) : 0;
+  return UploadRoom{session->accountId, free, std::max<std::int64_t>(0, free - spools_.held(session->accountId))};
+}
+
+server::HeadPlan AccountApi::plan(const Request& head) {
+  if (isUpload(head)) return uploadPlan(head);
   const std::string_view target = std::string_view(head.target).substr(0, head.target.find_first_of("?#"));
-  if (head.method != "PUT" || !target.starts_with("/api/v1/files/")) return nullptr;
-  return std::make_shared<FileSpool>(options_.spoolDirectory);
+  if (head.method == "PUT" && target == "/api/v1/issuer-profile") {
+    // The large limit only for a live session (see uploadPlan). When the
+    // database cannot tell, the body is read and the call itself answers.
+    try {
+      return {sessionOf(head) ? options_.maxProfileBytes : 0};
+    } catch (const DatabaseError&) {
+      return {options_.maxProfileBytes};
+    }
+  }
+  return {head.method == "POST" || head.method == "PUT" ? options_.maxRecordBytes : 0};
+}
+
+server::HeadPlan AccountApi::uploadPlan(const Request& head) {
+  std::optional<UploadRoom> room;
+  try {
+    room = uploadRoom(head);
+  } catch (const DatabaseError& e) {
+    return {0, nullptr, databaseFailure(e)};
+  }
+  // Without a live session a body is refused before it is read (413), and
+  // an empty request gets its 401.
+  if (!room) return {0};
+  // Announced larger than the room its space has left: refused before a
+  // byte is read (over the file limit, the HTTP layer's 413 says so).
+  const auto declared = parseCount(head.header("Content-Length"), 0);
+  if (declared && *declared > room->left && static_cast<std::uint64_t>(*declared) <= options_.maxFileBytes)
+    return {0, nullptr, failure(413, "quota_exceeded")};
+  // The account's spools together stay within its free space.
+  return {std::min<std::uint64_t>(options_.maxFileBytes, static_cast<std::uint64_t>(room->left)),
+          std::make_shared<FileSpool>(options_.spoolDirectory, &spools_, room->accountId, room->free)};
 }
 
 bool AccountApi::rateLimited(std::string_view kind, const std::string& client) {
@@ -204,8 +255,8 @@ Response AccountApi::handle(const Request& request) {
   } else {
     try {
       answer = route(call);
-    } catch (const DatabaseError&) {
-      answer = failure(500, "server_error");
+    } catch (const DatabaseError& e) {
+      answer = databaseFailure(e);
     }
   }
   if (originAllowed) {
@@ -421,7 +472,7 @@ Response AccountApi::exportAnswer(const Call& call) {
 }
 
 // A route: its path after /api/v1/ as segments — a literal, "{doc}" (a
-// document identifier), "{revision}" (a file revision, 1 or more), "{id}" (any
+// document identifier), "{device}" (a device identifier), "{revision}" (a file revision, 1 or more), "{id}" (any
 // segment, checked by the handler) or a last "**" (any rest, none included) —
 // whether it is answered without a session, and its handler per method. A
 // typed segment that does not parse answers 404 before the method is looked
@@ -445,7 +496,8 @@ Match matchPath(const std::vector<std::string_view>& pattern, const std::vector<
   }
   if (parts.size() != pattern.size()) return Match::no;
   for (std::size_t i = 0; i < pattern.size(); ++i) {
-    if ((pattern[i] == "{doc}" && !isIdentifier(parts[i], "doc")) || (pattern[i] == "{revision}" && !parseCount(parts[i], 1)))
+    if ((pattern[i] == "{doc}" && !isIdentifier(parts[i], "doc")) || (pattern[i] == "{device}" && !isIdentifier(parts[i], "dev")) ||
+        (pattern[i] == "{revision}" && !parseCount(parts[i], 1)))
       return Match::notFound;
   }
   return Match::yes;
@@ -600,8 +652,7 @@ const std::vector<AccountApi::Route>& AccountApi::routes() {
           const auto b = objectBody(call.request.body);
           const auto env = b ? envelopeField(*b, api.options_.maxRecordBytes) : std::nullopt;
           if (!env || env->second != 1) return failure(400, "invalid_request");
-          api.store_.addContact(call.session->accountId, env->first);
-          return jsonAnswer(200, {{"ok", true}});
+          return outcomeAnswer(api.store_.addContact(call.session->accountId, env->first));
         }}}},
       {{"documents"}, false,
        {{"GET", [](AccountApi& api, Call& call) {
@@ -650,6 +701,8 @@ const std::vector<AccountApi::Route>& AccountApi::routes() {
             spool = std::make_shared<FileSpool>(api.options_.spoolDirectory);
             spool->write(call.request.body);
           }
+          if (spool->state() == FileSpool::State::overQuota) return failure(413, "quota_exceeded");
+          if (spool->state() == FileSpool::State::storageFailed) return failure(507, "storage_full");
           if (!checkEncryptedFileHeader(spool->head())) return failure(400, "invalid_file");
           return outcomeAnswer(api.store_.putFile(call.session->accountId, call.parts[1], *base, *spool));
         }}}},
@@ -681,6 +734,23 @@ const std::vector<AccountApi::Route>& AccountApi::routes() {
          json items = json::array();
          for (const auto& d : api.store_.documents(account, true)) items.push_back({{"id", d.id}, {"envelope", json::parse(d.envelope)}});
          return jsonAnswer(200, {{"items", items}});
+       }}}},
+      // Signing out ends the call's own token.
+      {{"session"}, false, {{"DELETE", [](AccountApi& api, Call& call) {
+         api.store_.endSession(toHex(sha256(call.request.header("Authorization").substr(7))));
+         return jsonAnswer(200, {{"ok", true}});
+       }}}},
+      {{"devices"}, false, {{"GET", [](AccountApi& api, Call& call) {
+         json items = json::array();
+         for (const auto& d : api.store_.devices(call.session->accountId))
+           items.push_back({{"id", d.id}, {"createdAt", d.createdAt}, {"current", d.id == call.session->deviceId}});
+         return jsonAnswer(200, {{"items", items}});
+       }}}},
+      // Retiring a lost device: its tokens stop at once, its key signs in no
+      // more. The calling device signs out instead.
+      {{"devices", "{device}"}, false, {{"DELETE", [](AccountApi& api, Call& call) {
+         if (call.parts[1] == call.session->deviceId) return failure(409, "current_device");
+         return outcomeAnswer(api.store_.retireDevice(call.session->accountId, call.parts[1]));
        }}}},
       {{"spaces", "{id}", "export"}, false, {{"GET", [](AccountApi& api, Call& call) { return api.exportAnswer(call); }}}},
   };

@@ -102,8 +102,33 @@ std::string makeIdentifier(std::string_view prefix) {
   return std::string(prefix) + "_" + base64urlEncode(randomBytes(12));
 }
 
+std::optional<nlohmann::json> parseJson(std::string_view text, unsigned maxDepth) {
+  // The nesting is measured on the text first (outside strings), so that
+  // the parser never builds a deeper tree.
+  unsigned depth = 0;
+  bool inString = false, escaped = false;
+  for (const char c : text) {
+    if (inString) {
+      if (escaped) escaped = false;
+      else if (c == '\\') escaped = true;
+      else if (c == '"') inString = false;
+    } else if (c == '"') {
+      inString = true;
+    } else if (c == '[' || c == '{') {
+      if (++depth > maxDepth) return std::nullopt;
+    } else if ((c == ']' || c == '}') && depth > 0) {
+      --depth;
+    }
+  }
+  auto parsed = nlohmann::json::parse(text, nullptr, false);
+  if (parsed.is_discarded()) return std::nullopt;
+  return parsed;
+}
+
 std::optional<std::string> ed25519PublicKeyFromJwk(std::string_view jwkJson) {
-  const auto jwk = nlohmann::json::parse(jwkJson, nullptr, false);
+  const auto parsed = parseJson(jwkJson);
+  if (!parsed) return std::nullopt;
+  const auto& jwk = *parsed;
   if (!jwk.is_object() || jwk.contains("d")) return std::nullopt;
   const auto kty = jwk.find("kty"), crv = jwk.find("crv"), x = jwk.find("x");
   if (kty == jwk.end() || crv == jwk.end() || x == jwk.end() || !kty->is_string() || !crv->is_string() ||
@@ -115,8 +140,14 @@ std::optional<std::string> ed25519PublicKeyFromJwk(std::string_view jwkJson) {
 }
 
 std::optional<std::int64_t> checkEnvelope(std::string_view envelopeJson, const EnvelopeLimits& limits) {
-  const auto env = nlohmann::json::parse(envelopeJson, nullptr, false);
+  const auto env = parseJson(envelopeJson);
+  return env ? checkParsedEnvelope(*env, limits) : std::nullopt;
+}
+
+std::optional<std::int64_t> checkParsedEnvelope(const nlohmann::json& env, const EnvelopeLimits& limits) {
   if (!env.is_object() || env.size() != 5) return std::nullopt;
+  for (const auto& [name, value] : env.items())
+    if (value.is_structured()) return std::nullopt;
   for (const char* name : {"version", "algorithm", "keyId", "nonce", "ciphertext"})
     if (!env.contains(name)) return std::nullopt;
   const auto& version = env["version"];

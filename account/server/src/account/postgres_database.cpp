@@ -38,8 +38,11 @@ class PostgresTransaction : public Transaction {
     pqxx::result result;
     try {
       result = work_->exec_params(std::string(sql), pqxx::prepare::make_dynamic_params(text));
+    } catch (const pqxx::broken_connection&) {
+      broken_ = true;
+      throw DatabaseError("postgresql: connection lost", DatabaseError::Kind::unavailable);
     } catch (const pqxx::sql_error& e) {
-      throw DatabaseError(std::string("postgresql: ") + e.sqlstate());
+      throw DatabaseError(std::string("postgresql: ") + e.sqlstate(), kindOf(e.sqlstate()));
     }
     std::vector<Row> rows;
     rows.reserve(result.size());
@@ -67,18 +70,35 @@ class PostgresTransaction : public Transaction {
   }
 
   void commit() override {
-    work_->commit();
+    try {
+      work_->commit();
+    } catch (const pqxx::broken_connection&) {  // in_doubt_error too: not acknowledged
+      broken_ = true;
+      throw DatabaseError("postgresql: connection lost at commit", DatabaseError::Kind::unavailable);
+    } catch (const pqxx::sql_error& e) {
+      throw DatabaseError(std::string("postgresql: ") + e.sqlstate(), kindOf(e.sqlstate()));
+    }
     committed_ = true;
   }
 
  private:
+  // Connection errors (class 08), a server shutting down or starting (57P0x),
+  // too many connections: unavailable; disk full (53100): full.
+  static DatabaseError::Kind kindOf(const std::string& state) {
+    if (state.starts_with("08") || state.starts_with("57P") || state == "53300") return DatabaseError::Kind::unavailable;
+    if (state == "53100") return DatabaseError::Kind::full;
+    return DatabaseError::Kind::failed;
+  }
+  bool broken_ = false;  // the connection is dropped, not given back to the pool
   PostgresDatabase& db_;
   std::unique_ptr<pqxx::connection> connection_;
   std::unique_ptr<pqxx::work> work_;
   bool committed_ = false;
 };
 
-// A fixed pool of connections; a transaction holds one for its lifetime.
+// A fixed pool of connections; a transaction holds one for its lifetime. A
+// connection lost (the server restarted) leaves a null place in the pool,
+// connected again when a transaction takes it.
 class PostgresDatabase : public Database {
  public:
   PostgresDatabase(const std::string& uri, unsigned connections) : uri_(uri) {
@@ -95,12 +115,13 @@ class PostgresDatabase : public Database {
     auto connection = std::move(idle_.back());
     idle_.pop_back();
     lock.unlock();
-    if (!connection->is_open()) {
+    // A connection lost earlier (null) or closed is made again.
+    if (!connection || !connection->is_open()) {
       try {
         connection = std::make_unique<pqxx::connection>(uri_);
       } catch (const std::exception&) {
-        giveBack(std::move(connection));
-        throw DatabaseError("cannot reconnect to the PostgreSQL database");
+        giveBack(nullptr);
+        throw DatabaseError("cannot reconnect to the PostgreSQL database", DatabaseError::Kind::unavailable);
       }
     }
     return std::make_unique<PostgresTransaction>(*this, std::move(connection));
@@ -129,8 +150,8 @@ PostgresTransaction::PostgresTransaction(PostgresDatabase& db, std::unique_ptr<p
   try {
     work_ = std::make_unique<pqxx::work>(*connection_);
   } catch (const std::exception&) {
-    db_.giveBack(std::move(connection_));
-    throw DatabaseError("postgresql: cannot begin");
+    db_.giveBack(nullptr);  // made again by the next transaction
+    throw DatabaseError("postgresql: cannot begin", DatabaseError::Kind::unavailable);
   }
 }
 
@@ -140,6 +161,7 @@ PostgresTransaction::~PostgresTransaction() {
   } catch (...) {
   }
   work_.reset();
+  if (broken_) connection_.reset();
   db_.giveBack(std::move(connection_));
 }
 

@@ -1,6 +1,7 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <chrono>
 #include <condition_variable>
 #include <functional>
 #include <mutex>
@@ -31,6 +32,18 @@ namespace {
 
 class SqliteDatabase;
 
+// How long a call waits for the database lock, held by this process's writer
+// or by another process, before it is answered "unavailable".
+constexpr int kLockWaitMs = 5000;
+
+DatabaseError sqliteError(sqlite3* db, const std::string& what) {
+  const int code = sqlite3_errcode(db) & 0xff;
+  const auto kind = code == SQLITE_BUSY || code == SQLITE_LOCKED ? DatabaseError::Kind::unavailable
+                    : code == SQLITE_FULL                        ? DatabaseError::Kind::full
+                                                                 : DatabaseError::Kind::failed;
+  return DatabaseError(what + sqlite3_errmsg(db), kind);
+}
+
 // A transaction on one connection; `release` gives the connection back.
 class SqliteTransaction : public Transaction {
  public:
@@ -50,7 +63,7 @@ class SqliteTransaction : public Transaction {
   std::vector<Row> query(std::string_view sql, const std::vector<Value>& params) override {
     sqlite3_stmt* stmt = nullptr;
     if (sqlite3_prepare_v2(db_, sql.data(), static_cast<int>(sql.size()), &stmt, nullptr) != SQLITE_OK)
-      throw DatabaseError(std::string("sqlite prepare: ") + sqlite3_errmsg(db_));
+      throw sqliteError(db_, "sqlite prepare: ");
     struct Finalize {
       sqlite3_stmt* s;
       ~Finalize() { sqlite3_finalize(s); }
@@ -77,7 +90,7 @@ class SqliteTransaction : public Transaction {
     for (;;) {
       const int rc = sqlite3_step(stmt);
       if (rc == SQLITE_DONE) break;
-      if (rc != SQLITE_ROW) throw DatabaseError(std::string("sqlite step: ") + sqlite3_errmsg(db_));
+      if (rc != SQLITE_ROW) throw sqliteError(db_, "sqlite step: ");
       Row row;
       const int n = sqlite3_column_count(stmt);
       for (int c = 0; c < n; ++c) {
@@ -111,8 +124,7 @@ class SqliteTransaction : public Transaction {
 
  private:
   void exec(const char* sql) {
-    if (sqlite3_exec(db_, sql, nullptr, nullptr, nullptr) != SQLITE_OK)
-      throw DatabaseError(std::string("sqlite: ") + sqlite3_errmsg(db_));
+    if (sqlite3_exec(db_, sql, nullptr, nullptr, nullptr) != SQLITE_OK) throw sqliteError(db_, "sqlite: ");
   }
   sqlite3* db_;
   std::function<void()> release_;
@@ -127,7 +139,7 @@ sqlite3* openConnection(const std::string& file) {
     sqlite3_close(db);
     throw DatabaseError("cannot open the database: " + message);
   }
-  sqlite3_busy_timeout(db, 5000);
+  sqlite3_busy_timeout(db, kLockWaitMs);
   for (const char* pragma : {"PRAGMA journal_mode=WAL", "PRAGMA synchronous=FULL", "PRAGMA foreign_keys=ON"})
     if (sqlite3_exec(db, pragma, nullptr, nullptr, nullptr) != SQLITE_OK) {
       const std::string message = sqlite3_errmsg(db);
@@ -157,7 +169,10 @@ class SqliteDatabase : public Database {
   }
 
   std::unique_ptr<Transaction> begin() override {
-    writerMutex_.lock();
+    // Behind the other writers of this process, then (BEGIN IMMEDIATE, busy
+    // timeout) behind another process's lock: each wait is bounded.
+    if (!writerMutex_.try_lock_for(std::chrono::milliseconds(kLockWaitMs)))
+      throw DatabaseError("sqlite: the writer stayed busy", DatabaseError::Kind::unavailable);
     return std::make_unique<SqliteTransaction>(writer_, "BEGIN IMMEDIATE", [this] { writerMutex_.unlock(); });
   }
   std::unique_ptr<Transaction> read() override {
@@ -179,7 +194,7 @@ class SqliteDatabase : public Database {
 
  private:
   sqlite3* writer_;
-  std::mutex writerMutex_;
+  std::timed_mutex writerMutex_;
   std::mutex readersMutex_;
   std::condition_variable readerFree_;
   std::vector<sqlite3*> idleReaders_;

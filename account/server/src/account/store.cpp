@@ -44,8 +44,27 @@ std::string schema(std::string_view blob) {
          "CREATE INDEX IF NOT EXISTS contacts_account ON contacts (account_id, created_at);"
          "CREATE INDEX IF NOT EXISTS documents_account ON documents (account_id, created_at);"
          "CREATE INDEX IF NOT EXISTS sessions_expiry ON sessions (expires_at);"
-         "CREATE INDEX IF NOT EXISTS challenges_expiry ON challenges (expires_at);";
+         "CREATE INDEX IF NOT EXISTS challenges_expiry ON challenges (expires_at);"
+         // A retired device keeps its row in devices (its identifier is never
+         // bound again) and loses its sessions and its sign-in.
+         "CREATE TABLE IF NOT EXISTS retired_devices (id TEXT PRIMARY KEY REFERENCES devices(id), "
+         "account_id TEXT NOT NULL REFERENCES accounts(id), retired_at BIGINT NOT NULL);"
+         // One row per one-time step of an upgrade, once it has run.
+         "CREATE TABLE IF NOT EXISTS schema_steps (step TEXT PRIMARY KEY);";
 }
+
+// Earlier versions counted only file revisions: the used figure is made
+// again from everything stored, once.
+constexpr const char* kRecountUsedBytes =
+    "UPDATE spaces SET used_bytes = "
+    "COALESCE((SELECT SUM(r.size) FROM file_revisions r JOIN documents d ON d.id = r.document_id "
+    "WHERE d.space_id = spaces.id), 0) + "
+    "COALESCE((SELECT SUM(length(d.envelope)) FROM documents d WHERE d.space_id = spaces.id), 0) + "
+    "COALESCE((SELECT SUM(length(c.envelope)) FROM contacts c WHERE c.account_id = spaces.account_id), 0) + "
+    "COALESCE((SELECT SUM(length(p.envelope)) FROM profiles p WHERE p.account_id = spaces.account_id), 0)";
+
+// The bytes a record takes (envelopes are ASCII: characters are bytes).
+std::int64_t recordBytes(const std::string& envelope) { return static_cast<std::int64_t>(envelope.size()); }
 
 }  // namespace
 
@@ -60,7 +79,17 @@ void AccountStore::migrate() {
     tx->query(std::string_view(all).substr(start, end - start));
     start = end + 1;
   }
+  if (!tx->query("INSERT INTO schema_steps (step) VALUES ('records-counted') ON CONFLICT DO NOTHING RETURNING step").empty())
+    tx->query(kRecountUsedBytes);
   tx->commit();
+}
+
+bool AccountStore::countBytes(Transaction& tx, const std::string& accountId, std::int64_t delta) {
+  // Growing needs room in an active space; shrinking always passes.
+  return !tx.query("UPDATE spaces SET used_bytes = used_bytes + $2 WHERE account_id = $1 "
+                   "AND ($2 <= 0 OR (status = 'active' AND used_bytes + $2 <= limit_bytes)) RETURNING used_bytes",
+                   P{accountId, delta})
+              .empty();
 }
 
 bool AccountStore::lockAccount(Transaction& tx, const std::string& accountId) {
@@ -91,7 +120,9 @@ std::optional<AccountStore::NewAccount> AccountStore::createAccount(const std::s
 
 std::optional<AccountStore::Device> AccountStore::device(const std::string& deviceId) {
   auto tx = db_.read();
-  const auto rows = tx->query("SELECT account_id, public_key FROM devices WHERE id = $1", P{deviceId});
+  const auto rows = tx->query("SELECT account_id, public_key FROM devices WHERE id = $1 "
+                              "AND NOT EXISTS (SELECT 1 FROM retired_devices r WHERE r.id = devices.id)",
+                              P{deviceId});
   tx->commit();
   if (rows.empty()) return std::nullopt;
   return Device{rows[0].text(0), rows[0].blob(1)};
@@ -142,11 +173,44 @@ void AccountStore::addSession(const std::string& tokenHash, const std::string& a
 
 std::optional<AccountStore::Session> AccountStore::session(const std::string& tokenHash) {
   auto tx = db_.read();
-  const auto rows = tx->query("SELECT account_id, device_id FROM sessions WHERE token_hash = $1 AND expires_at > $2",
+  const auto rows = tx->query("SELECT account_id, device_id FROM sessions WHERE token_hash = $1 AND expires_at > $2 "
+                              "AND NOT EXISTS (SELECT 1 FROM retired_devices r WHERE r.id = sessions.device_id)",
                               P{tokenHash, now_()});
   tx->commit();
   if (rows.empty()) return std::nullopt;
   return Session{rows[0].text(0), rows[0].text(1)};
+}
+
+void AccountStore::endSession(const std::string& tokenHash) {
+  auto tx = db_.begin();
+  tx->query("DELETE FROM sessions WHERE token_hash = $1", P{tokenHash});
+  tx->commit();
+}
+
+std::vector<AccountStore::DeviceEntry> AccountStore::devices(const std::string& accountId) {
+  auto tx = db_.read();
+  const auto rows = tx->query("SELECT id, created_at FROM devices WHERE account_id = $1 "
+                              "AND NOT EXISTS (SELECT 1 FROM retired_devices r WHERE r.id = devices.id) "
+                              "ORDER BY created_at, id",
+                              P{accountId});
+  tx->commit();
+  std::vector<DeviceEntry> out;
+  for (const auto& r : rows) out.push_back({r.text(0), r.integer(1)});
+  return out;
+}
+
+Outcome AccountStore::retireDevice(const std::string& accountId, const std::string& deviceId) {
+  auto tx = db_.begin();
+  if (!lockAccount(*tx, accountId)) return Outcome::notFound;
+  if (tx->query("INSERT INTO retired_devices (id, account_id, retired_at) "
+                "SELECT id, account_id, $3 FROM devices WHERE id = $1 AND account_id = $2 "
+                "ON CONFLICT DO NOTHING RETURNING id",
+                P{deviceId, accountId, now_()})
+          .empty())
+    return Outcome::notFound;  // another account's, unknown, or retired already
+  tx->query("DELETE FROM sessions WHERE device_id = $1", P{deviceId});
+  tx->commit();
+  return Outcome::ok;
 }
 
 void AccountStore::purgeExpired() {
@@ -168,9 +232,10 @@ Outcome AccountStore::saveProfile(const std::string& accountId, const std::strin
                                   std::int64_t baseVersion) {
   auto tx = db_.begin();
   if (!lockAccount(*tx, accountId)) return Outcome::notFound;
-  const auto rows = tx->query("SELECT version FROM profiles WHERE account_id = $1", P{accountId});
+  const auto rows = tx->query("SELECT version, length(envelope) FROM profiles WHERE account_id = $1", P{accountId});
   const std::int64_t current = rows.empty() ? 0 : rows[0].integer(0);
   if (current != baseVersion) return Outcome::conflict;
+  if (!countBytes(*tx, accountId, recordBytes(envelope) - (rows.empty() ? 0 : rows[0].integer(1)))) return Outcome::quota;
   if (rows.empty())
     tx->query("INSERT INTO profiles (account_id, version, envelope) VALUES ($1, $2, $3)", P{accountId, version, envelope});
   else
@@ -190,11 +255,14 @@ std::vector<std::string> AccountStore::contacts(const std::string& accountId) {
   return out;
 }
 
-void AccountStore::addContact(const std::string& accountId, const std::string& envelope) {
+Outcome AccountStore::addContact(const std::string& accountId, const std::string& envelope) {
   auto tx = db_.begin();
+  if (!lockAccount(*tx, accountId)) return Outcome::notFound;
+  if (!countBytes(*tx, accountId, recordBytes(envelope))) return Outcome::quota;
   tx->query("INSERT INTO contacts (id, account_id, envelope, created_at) VALUES ($1, $2, $3, $4)",
             P{makeIdentifier("con"), accountId, envelope, now_()});
   tx->commit();
+  return Outcome::ok;
 }
 
 std::optional<AccountStore::Space> AccountStore::space(const std::string& accountId) {
@@ -237,6 +305,7 @@ AccountStore::Created AccountStore::createDocument(const std::string& accountId,
   if (spaces.empty()) return {Outcome::notFound, {}};
   // A file names its space; an automation lives in the account's one space.
   if (kind == "file" && spaces[0].text(0) != spaceId) return {Outcome::notFound, {}};
+  if (!countBytes(*tx, accountId, recordBytes(envelope))) return {Outcome::quota, {}};
   Created made{Outcome::ok, makeIdentifier("doc")};
   tx->query("INSERT INTO documents (id, account_id, space_id, kind, version, envelope, file_revision, last_revision, "
             "trashed, created_at) VALUES ($1, $2, $3, $4, 1, $5, 0, 0, 0, $6)",
@@ -249,9 +318,11 @@ Outcome AccountStore::updateDocument(const std::string& accountId, const std::st
                                      std::int64_t version, std::int64_t baseVersion) {
   auto tx = db_.begin();
   if (!lockAccount(*tx, accountId)) return Outcome::notFound;
-  const auto rows = tx->query("SELECT version FROM documents WHERE id = $1 AND account_id = $2", P{id, accountId});
+  const auto rows =
+      tx->query("SELECT version, length(envelope) FROM documents WHERE id = $1 AND account_id = $2", P{id, accountId});
   if (rows.empty()) return Outcome::notFound;
   if (rows[0].integer(0) != baseVersion) return Outcome::conflict;
+  if (!countBytes(*tx, accountId, recordBytes(envelope) - rows[0].integer(1))) return Outcome::quota;
   tx->query("UPDATE documents SET version = $3, envelope = $4 WHERE id = $1 AND account_id = $2",
             P{id, accountId, version, envelope});
   tx->commit();
@@ -262,7 +333,7 @@ Outcome AccountStore::putFile(const std::string& accountId, const std::string& i
                               FileSpool& payload) {
   auto tx = db_.begin();
   if (!lockAccount(*tx, accountId)) return Outcome::notFound;
-  const auto rows = tx->query("SELECT kind, file_revision, last_revision, space_id FROM documents "
+  const auto rows = tx->query("SELECT kind, file_revision, last_revision FROM documents "
                               "WHERE id = $1 AND account_id = $2",
                               P{id, accountId});
   if (rows.empty()) return Outcome::notFound;
@@ -271,11 +342,7 @@ Outcome AccountStore::putFile(const std::string& accountId, const std::string& i
   const auto size = payload.size();
   // The quota and the bytes in one transaction: the counter moves only when
   // the revision and its pieces are written.
-  const auto counted = tx->query("UPDATE spaces SET used_bytes = used_bytes + $2 "
-                                 "WHERE id = $1 AND account_id = $3 AND status = 'active' "
-                                 "AND used_bytes + $2 <= limit_bytes RETURNING used_bytes",
-                                 P{rows[0].text(3), size, accountId});
-  if (counted.empty()) return Outcome::quota;
+  if (!countBytes(*tx, accountId, size)) return Outcome::quota;
   const std::int64_t revision = rows[0].integer(2) + 1;
   tx->query("INSERT INTO file_revisions (document_id, revision, size, sha256, bytes, created_at) "
             "VALUES ($1, $2, $3, $4, $5, $6)",

@@ -93,6 +93,17 @@ async function newFileDocument(a) {
 const upload = (a, id, base, bytes) =>
   call("PUT", `/api/v1/files/${encodeURIComponent(id)}`, { token: a.token, raw: bytes, headers: { "content-type": "application/octet-stream", "x-orvane-base-file-revision": String(base) } });
 
+// The bytes of every record the account holds, as the server stores them
+// (the envelopes' JSON text): with the files, what its space counts.
+async function recordBytes(a) {
+  const size = (e) => Buffer.byteLength(JSON.stringify(e));
+  const profile = (await call("GET", "/api/v1/issuer-profile", { token: a.token })).json;
+  const { items: contacts } = (await call("GET", "/api/v1/contacts", { token: a.token })).json;
+  const { items: documents } = (await call("GET", "/api/v1/documents", { token: a.token })).json;
+  const { items: trashed } = (await call("GET", `/api/v1/trash?spaceId=${encodeURIComponent(a.spaceId)}`, { token: a.token })).json;
+  return (profile.exists ? size(profile.envelope) : 0) + [...contacts, ...documents, ...trashed].reduce((n, i) => n + size(i.envelope), 0);
+}
+
 // A minimal ustar reader.
 function untar(bytes) {
   const files = new Map();
@@ -134,7 +145,7 @@ test("a whole session: profile, customers, documents, versions, trash, export, r
   assert.equal((await call("PUT", `/api/v1/documents/${id}`, { token: a.token, body: { envelope: envelope(2), baseVersion: 1 } })).status, 200);
   r = await call("GET", "/api/v1/documents", { token: a.token });
   assert.equal(r.json.space.status, "active");
-  assert.deepEqual(r.json.space.capacity, { usedBytes: 3000, limitBytes: QUOTA });
+  assert.deepEqual(r.json.space.capacity, { usedBytes: 3000 + await recordBytes(a), limitBytes: QUOTA });
   assert.deepEqual(r.json.items.map((d) => [d.id, d.kind, d.version, d.fileRevision, d.hasFile, d.activeSizeBytes]), [[id, "file", 2, 2, true, 2000]]);
   assert.deepEqual((await call("GET", `/api/v1/files/${id}`, { token: a.token })).bytes, v2);
   r = await call("GET", `/api/v1/documents/${id}/versions`, { token: a.token });
@@ -193,6 +204,41 @@ test("a whole session: profile, customers, documents, versions, trash, export, r
   assert.ok(!log.includes("spaceId="), "no query in the log");
 });
 
+test("after a recovery the lost device is retired: its token stops at once and its key signs in no more; signing out ends a token", async () => {
+  const a = await createAccount(), other = await createAccount();
+  // Recovery on a new device, as the page does it.
+  const fresh = await keyPair();
+  const newDeviceId = newId("dev");
+  const ch = (await call("POST", "/api/v1/auth/recovery/challenge", { body: { accountId: a.accountId } })).json;
+  const proof = JSON.stringify(["orvane-recovery-v1", a.accountId, ch.challengeId, ch.value, newDeviceId, fresh.publicJwk.x]);
+  const recovered = (await call("POST", "/api/v1/auth/recover", { body: { accountId: a.accountId, challengeId: ch.challengeId, signature: await a.recovery.sign(proof), deviceId: newDeviceId, publicKeyJwk: fresh.publicJwk } })).json;
+  const token = await openSession(newDeviceId, fresh, recovered);
+
+  const listed = (await call("GET", "/api/v1/devices", { token })).json.items;
+  assert.deepEqual(listed.map((d) => [d.id, d.current]), [[a.deviceId, false], [newDeviceId, true]]);
+  assert.ok(listed.every((d) => Number.isInteger(d.createdAt)));
+  // Another account's device, an unknown one and the caller's own are refused, and retire nothing.
+  for (const [id, status] of [[other.deviceId, 404], [newId("dev"), 404], ["dev_bad", 404], [newDeviceId, 409]])
+    assert.equal((await call("DELETE", `/api/v1/devices/${id}`, { token })).status, status, id);
+  assert.equal((await call("GET", "/api/v1/documents", { token: other.token })).status, 200);
+  assert.equal((await call("GET", "/api/v1/documents", { token: a.token })).status, 200, "the lost device still works");
+
+  assert.equal((await call("DELETE", `/api/v1/devices/${a.deviceId}`, { token })).status, 200);
+  assert.equal((await call("GET", "/api/v1/documents", { token: a.token })).status, 401, "its token stopped");
+  const c = (await call("POST", "/api/v1/auth/challenge", { body: { deviceId: a.deviceId } })).json;
+  const s = await call("POST", "/api/v1/auth/session", { body: { deviceId: a.deviceId, challengeId: c.challengeId, signature: await a.device.sign(c.value) } });
+  assert.deepEqual([s.status, s.json.code], [401, "proof_refused"], "its key signs in no more");
+  assert.equal((await call("DELETE", `/api/v1/devices/${a.deviceId}`, { token })).status, 404, "retired already");
+  assert.deepEqual((await call("GET", "/api/v1/devices", { token })).json.items.map((d) => d.id), [newDeviceId]);
+
+  // Signing out ends this token only.
+  const second = await openSession(newDeviceId, fresh, (await call("POST", "/api/v1/auth/challenge", { body: { deviceId: newDeviceId } })).json);
+  assert.equal((await call("DELETE", "/api/v1/session", { token })).status, 200);
+  assert.equal((await call("GET", "/api/v1/documents", { token })).status, 401);
+  assert.equal((await call("DELETE", "/api/v1/session", { token })).status, 401);
+  assert.equal((await call("GET", "/api/v1/documents", { token: second })).status, 200);
+});
+
 test("the cross-account matrix: another account's identifiers are unknown ones", async () => {
   const a = await createAccount(), b = await createAccount();
   const id = await newFileDocument(a);
@@ -223,7 +269,7 @@ test("parallel writers from one base: exactly one wins", async () => {
   const uploads = await Promise.all(Array.from({ length: 6 }, (_, i) => upload(a, id, 0, encryptedFile(1000, i))));
   assert.deepEqual(uploads.map((s) => s.status).sort(), [200, ...Array(5).fill(409)]);
   const docs = (await call("GET", "/api/v1/documents", { token: a.token })).json;
-  assert.equal(docs.space.capacity.usedBytes, 1000);
+  assert.equal(docs.space.capacity.usedBytes, 1000 + await recordBytes(a));
   assert.equal(docs.items[0].fileRevision, 1);
   assert.equal(uploads.find((u) => u.status === 409).json.code, "conflict");
 });
@@ -241,6 +287,40 @@ test("quota crossing is refused and counts nothing", async () => {
   const after = (await call("GET", "/api/v1/documents", { token: a.token })).json;
   assert.equal(after.space.capacity.usedBytes, QUOTA);
   assert.equal(after.items[0].fileRevision, base + 1);
+});
+
+test("records count against the space's quota: the used figure is what is stored", async () => {
+  const a = await createAccount();
+  const used = async () => (await call("GET", "/api/v1/documents", { token: a.token })).json.space.capacity.usedBytes;
+  const large = (version) => envelope(version, "r".repeat(45_000));  // about 60 KB of JSON
+  assert.equal((await call("PUT", "/api/v1/issuer-profile", { token: a.token, body: { envelope: large(1), baseVersion: 0 } })).status, 200);
+  const rule = (await call("POST", "/api/v1/documents", { token: a.token, body: { kind: "automation", envelope: envelope(1) } })).json.id;
+  const id = await newFileDocument(a);
+  assert.equal((await call("PUT", `/api/v1/documents/${id}`, { token: a.token, body: { envelope: large(2), baseVersion: 1 } })).status, 200);
+  assert.equal(await used(), await recordBytes(a));
+  // Customers until the space is full: each acknowledged one is counted, the
+  // first that does not fit is refused and counts nothing.
+  let refused = null;
+  for (let n = 0; n < 200 && !refused; n++) {
+    const r = await call("POST", "/api/v1/contacts", { token: a.token, body: { envelope: large(1) } });
+    if (r.status !== 200) refused = r;
+  }
+  assert.deepEqual([refused?.status, refused?.json.code], [413, "quota_exceeded"]);
+  const full = await used();
+  assert.equal(full, await recordBytes(a));
+  assert.ok(full <= QUOTA && full > QUOTA - 62_000, `${full} of ${QUOTA}`);
+  for (const [method, p, body] of [["POST", "/api/v1/documents", { kind: "automation", envelope: large(1) }],
+    ["POST", "/api/v1/documents", { kind: "file", spaceId: a.spaceId, envelope: large(1) }],
+    // Grows by more than one customer's record, more than what is left.
+    ["PUT", `/api/v1/documents/${rule}`, { envelope: envelope(2, "r".repeat(47_000)), baseVersion: 1 }]]) {
+    const r = await call(method, p, { token: a.token, body });
+    assert.deepEqual([r.status, r.json.code], [413, "quota_exceeded"], `${method} ${p}`);
+  }
+  assert.equal((await upload(a, id, 0, encryptedFile(QUOTA - full + 1))).json.code, "quota_exceeded");
+  // A smaller record still replaces a larger one, and frees the difference.
+  assert.equal((await call("PUT", "/api/v1/issuer-profile", { token: a.token, body: { envelope: envelope(2), baseVersion: 1 } })).status, 200);
+  assert.equal(await used(), await recordBytes(a));
+  assert.ok(await used() < full);
 });
 
 // Raw bytes on one connection; resolves with what came back when the server closes or after `ms`.
@@ -286,6 +366,24 @@ test("oversized, lying and malformed bodies", async () => {
   assert.equal((await upload(a, id, 0, encryptedFile(40))).status, 200);
   for (const bad of ["", "{", "[]", JSON.stringify({ envelope: "text", baseVersion: 0 }), JSON.stringify({ envelope: envelope(1), baseVersion: -1 })])
     assert.equal((await call("PUT", "/api/v1/issuer-profile", { token: a.token, raw: bad, headers: { "content-type": "application/json" } })).status, 400, bad);
+});
+
+test("bodies nested tens of thousands deep are refused and the server keeps serving", async () => {
+  const a = await createAccount();
+  const deep = (depth) => "[".repeat(depth) + "]".repeat(depth);
+  // About 140 KB, under the profile's limit; the register call needs no account at all.
+  const cases = [
+    ["PUT", "/api/v1/issuer-profile", `{"baseVersion":0,"envelope":{"x":${deep(66_000)}}}`],
+    ["PUT", "/api/v1/issuer-profile", `{"baseVersion":0,"envelope":${JSON.stringify(envelope(1)).replace("}", `,"x":${deep(66_000)}}`)}}`],
+    ["POST", "/api/v1/contacts", `{"envelope":{"x":${deep(30_000)}}}`],
+    ["POST", "/api/v1/auth/register", `{"deviceId":"${newId("dev")}","publicKeyJwk":${deep(30_000)},"recoveryPublicKeyJwk":{}}`],
+  ];
+  for (const [method, p, raw] of cases) {
+    const r = await call(method, p, { token: a.token, raw, headers: { "content-type": "application/json" } });
+    assert.deepEqual([r.status, r.json?.code], [400, "invalid_request"], `${method} ${p}`);
+  }
+  assert.equal((await call("GET", "/api/v1/health")).status, 200);
+  assert.equal((await call("GET", "/api/v1/issuer-profile", { token: a.token })).json.exists, false);
 });
 
 function randomFile(size) {
@@ -352,7 +450,7 @@ test("uploads cut off, lying about their length or over the limit while streamin
   const nothingStored = async (why) => {
     await new Promise((resolve) => setTimeout(resolve, 300));
     const docs = (await call("GET", "/api/v1/documents", { token: a.token })).json;
-    assert.deepEqual([docs.space.capacity.usedBytes, docs.items[0].fileRevision], [0, 0], why);
+    assert.deepEqual([docs.space.capacity.usedBytes, docs.items[0].fileRevision], [await recordBytes(a), 0], why);
     assert.deepEqual((await call("GET", `/api/v1/documents/${id}/versions`, { token: a.token })).json.items, [], why);
   };
   const body = randomFile(2 * 2 ** 20);
@@ -380,7 +478,46 @@ test("uploads cut off, lying about their length or over the limit while streamin
   assert.match(answer, /^HTTP\/1\.1 200/);
   assert.equal(sha256((await call("GET", `/api/v1/files/${id}`, { token: a.token })).bytes), sha256(piece));
   const docs = (await call("GET", "/api/v1/documents", { token: a.token })).json;
-  assert.equal(docs.space.capacity.usedBytes, 5000 + piece.length);
+  assert.equal(docs.space.capacity.usedBytes, 5000 + piece.length + await recordBytes(a));
+});
+
+// The bytes the server holds in upload spools: its open files without a name.
+function spooledBytes() {
+  const fds = `/proc/${server.child.pid}/fd`;
+  let total = 0;
+  for (const fd of fs.readdirSync(fds)) {
+    try {
+      if (fs.readlinkSync(`${fds}/${fd}`).endsWith(" (deleted)")) total += fs.statSync(`${fds}/${fd}`).size;
+    } catch {}  // closed meanwhile
+  }
+  return total;
+}
+
+test("an upload larger than the room left is refused from its head; stalled uploads together hold at most that room", async () => {
+  const a = await createAccount();
+  const id = await newFileDocument(a);
+  for (const base of [0, 1]) assert.equal((await upload(a, id, base, encryptedFile(MAX_FILE))).status, 200);
+  const used = (await call("GET", "/api/v1/documents", { token: a.token })).json.space.capacity.usedBytes;
+  const room = QUOTA - used;
+  const head = (length) => `PUT /api/v1/files/${id} HTTP/1.1\r\nHost: x\r\nAuthorization: Bearer ${a.token}\r\n` +
+    `x-orvane-base-file-revision: 2\r\nContent-Length: ${length}\r\n\r\n`;
+  // Announced one byte over the room: the answer comes with no body sent.
+  const r = await exchange(head(room + 1), 3000);
+  assert.match(r.received, /^HTTP\/1\.1 413[^]*"code":"quota_exceeded"/);
+  // Six uploads within the room, each stalled one byte before its end.
+  const stalled = [];
+  for (let i = 0; i < 6; i++) {
+    const socket = net.connect(server.port, "127.0.0.1", () => socket.write(head(room)) && socket.write(encryptedFile(room - 1)));
+    socket.on("error", () => {});
+    stalled.push(socket);
+  }
+  await new Promise((resolve) => setTimeout(resolve, 1500));
+  const held = spooledBytes();
+  for (const socket of stalled) socket.destroy();
+  assert.ok(held > 0 && held <= room, `${held} bytes spooled for a room of ${room}`);
+  await new Promise((resolve) => setTimeout(resolve, 300));
+  const after = (await call("GET", "/api/v1/documents", { token: a.token })).json;
+  assert.deepEqual([after.space.capacity.usedBytes, after.items[0].fileRevision], [used, 2], "nothing stored");
 });
 
 test("hostile identifiers in paths are unknown ones", async () => {

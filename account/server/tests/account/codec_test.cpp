@@ -62,6 +62,16 @@ TEST(AccountCodec, EnvelopeVectors) {
   EXPECT_FALSE(checkEnvelope(valid.dump(), EnvelopeLimits{16}));
 }
 
+TEST(AccountCodec, JsonDepthIsBoundedOutsideStrings) {
+  const auto nested = [](unsigned depth) { return std::string(depth, '[') + std::string(depth, ']'); };
+  EXPECT_TRUE(parseJson(nested(kMaxJsonDepth)));
+  EXPECT_FALSE(parseJson(nested(kMaxJsonDepth + 1)));
+  EXPECT_FALSE(parseJson(nested(66000))) << "refused without building the tree";
+  // Brackets inside strings, escaped quotes included, are text.
+  EXPECT_TRUE(parseJson(R"({"a":"[[[[[[[[[[[[[[[[[[[[\"{{{{{{{{{{{{{{{{{{{{"})"));
+  EXPECT_FALSE(parseJson("{\"a\":"));
+}
+
 TEST(AccountCodec, EncryptedFileHeaderVectors) {
   for (const auto& c : vectors()["files"])
     EXPECT_EQ(checkEncryptedFileHeader(fromHex(c["hex"].get<std::string>())), c["headerValid"].get<bool>())

@@ -107,8 +107,10 @@ test("SIGKILL during writes loses no acknowledged write and counts no orphan byt
       }
       stored += versions.items.reduce((n, v) => n + v.encryptedSizeBytes, 0);
     }
-    const used = (await call(server.port, "GET", "/api/v1/documents", { token })).json.space.capacity.usedBytes;
-    assert.equal(used, stored, "the quota counts exactly the stored revisions");
+    // The records count too: the document records and the profile found.
+    const listed = (await call(server.port, "GET", "/api/v1/documents", { token })).json;
+    stored += [profile.envelope, ...listed.items.map((d) => d.envelope)].reduce((n, e) => n + Buffer.byteLength(JSON.stringify(e)), 0);
+    assert.equal(listed.space.capacity.usedBytes, stored, "the quota counts exactly the stored revisions and records");
   } finally {
     if (server.child.exitCode === null && server.child.signalCode === null) server.child.kill("SIGKILL");
     await server.exited;

@@ -24,9 +24,13 @@ export async function startPostgresCluster({ durable = false } = {}) {
     });
   });
   run(`${bin}/initdb`, ["-D", `${dir}/data`, "-U", "postgres", "-A", "trust", "--no-sync"]);
-  run(`${bin}/pg_ctl`, ["-D", `${dir}/data`, "-o", `-p ${port} -k ${dir} -c listen_addresses=127.0.0.1${durable ? "" : " -c fsync=off"}`, "-l", `${dir}/server.log`, "-w", "start"]);
+  const start = () => run(`${bin}/pg_ctl`, ["-D", `${dir}/data`, "-o", `-p ${port} -k ${dir} -c listen_addresses=127.0.0.1${durable ? "" : " -c fsync=off"}`, "-l", `${dir}/server.log`, "-w", "start"]);
+  start();
   return {
     uri: `postgresql://postgres@127.0.0.1:${port}/postgres`,
+    // An outage: the server stopped (its connections cut), then started again on the same data.
+    pause: () => run(`${bin}/pg_ctl`, ["-D", `${dir}/data`, "-m", "fast", "-w", "stop"]),
+    resume: start,
     stop() {
       try {
         run(`${bin}/pg_ctl`, ["-D", `${dir}/data`, "-m", "immediate", "-w", "stop"]);

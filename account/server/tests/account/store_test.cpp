@@ -16,6 +16,8 @@ std::string envelope(std::int64_t version, char fill = 'A') {
   return R"({"algorithm":"A256GCM","ciphertext":")" + std::string(24, fill) + R"(","keyId":"key_AAAAAAAAAAAAAAAA","nonce":"AAAAAAAAAAAAAAAA","version":)" +
          std::to_string(version) + "}";
 }
+// What one record of envelope() counts against the quota.
+const std::int64_t E = static_cast<std::int64_t>(envelope(1).size());
 std::string payload(std::size_t size, char fill) { return "ORVNF001" + std::string(size - 8, fill); }
 std::unique_ptr<FileSpool> spooled(std::size_t size, char fill) {
   auto spool = std::make_unique<FileSpool>("");
@@ -115,7 +117,7 @@ TEST_P(StoreTest, StaleVersionsChangeNothing) {
   EXPECT_EQ(docs[0].envelope, envelope(2));
   EXPECT_EQ(docs[0].fileRevision, 1);
   EXPECT_EQ(*file(a.accountId, doc.id), payload(100, 'a'));
-  EXPECT_EQ(store_->space(a.accountId)->usedBytes, 100);
+  EXPECT_EQ(store_->space(a.accountId)->usedBytes, 100 + 2 * E) << "the file, the profile and the document's record";
 }
 
 TEST_P(StoreTest, ParallelWritersFromOneBaseExactlyOneWins) {
@@ -135,21 +137,55 @@ TEST_P(StoreTest, ParallelWritersFromOneBaseExactlyOneWins) {
   EXPECT_EQ(profileWins, 1);
   EXPECT_EQ(fileWins, 1);
   EXPECT_EQ(conflicts, 14);
-  EXPECT_EQ(store_->space(a.accountId)->usedBytes, 200) << "the losers' bytes are not counted";
+  EXPECT_EQ(store_->space(a.accountId)->usedBytes, 200 + 2 * E) << "the losers' bytes are not counted";
   EXPECT_EQ(store_->versions(a.accountId, doc.id)->items.size(), 1u);
 }
 
 TEST_P(StoreTest, QuotaIsCheckedWithTheWrite) {
-  const auto a = account("dev_AAAAAAAAAAAAAAAA", 1000);
+  const auto a = account("dev_AAAAAAAAAAAAAAAA", 1000 + 2 * E);
   const auto doc = store_->createDocument(a.accountId, "file", a.spaceId, envelope(1));
+  const auto automation = store_->createDocument(a.accountId, "automation", "", envelope(1));
   EXPECT_EQ(store_->putFile(a.accountId, doc.id, 0, *spooled(600, 'a')), Outcome::ok);
   EXPECT_EQ(store_->putFile(a.accountId, doc.id, 1, *spooled(401, 'b')), Outcome::quota);
-  EXPECT_EQ(store_->space(a.accountId)->usedBytes, 600);
+  EXPECT_EQ(store_->space(a.accountId)->usedBytes, 600 + 2 * E);
   EXPECT_EQ(store_->versions(a.accountId, doc.id)->current, 1);
   EXPECT_EQ(store_->putFile(a.accountId, doc.id, 1, *spooled(400, 'b')), Outcome::ok) << "exactly at the limit";
-  EXPECT_EQ(store_->space(a.accountId)->usedBytes, 1000);
-  const auto automation = store_->createDocument(a.accountId, "automation", "", envelope(1));
+  EXPECT_EQ(store_->space(a.accountId)->usedBytes, 1000 + 2 * E);
   EXPECT_EQ(store_->putFile(a.accountId, automation.id, 0, *spooled(40, 'c')), Outcome::notAFile);
+
+  // Full: no record may grow the space; one of the same size still replaces.
+  EXPECT_EQ(store_->addContact(a.accountId, envelope(1)), Outcome::quota);
+  EXPECT_EQ(store_->createDocument(a.accountId, "automation", "", envelope(1)).outcome, Outcome::quota);
+  EXPECT_EQ(store_->saveProfile(a.accountId, envelope(1), 1, 0), Outcome::quota);
+  EXPECT_EQ(store_->updateDocument(a.accountId, automation.id, envelope(2), 2, 1), Outcome::ok);
+  EXPECT_TRUE(store_->contacts(a.accountId).empty());
+  EXPECT_FALSE(store_->profile(a.accountId));
+  EXPECT_EQ(store_->documents(a.accountId, false).size(), 2u);
+  EXPECT_EQ(store_->space(a.accountId)->usedBytes, 1000 + 2 * E);
+}
+
+TEST_P(StoreTest, AnEarlierUsedFigureIsRecountedOnceFromWhatIsStored) {
+  const auto a = account("dev_AAAAAAAAAAAAAAAA");
+  const auto doc = store_->createDocument(a.accountId, "file", a.spaceId, envelope(1));
+  ASSERT_EQ(store_->putFile(a.accountId, doc.id, 0, *spooled(50, '1')), Outcome::ok);
+  ASSERT_EQ(store_->addContact(a.accountId, envelope(1)), Outcome::ok);
+  ASSERT_EQ(store_->saveProfile(a.accountId, envelope(1), 1, 0), Outcome::ok);
+  {
+    // As an earlier version left it: files only, and no step recorded.
+    auto tx = db_->begin();
+    tx->query("UPDATE spaces SET used_bytes = 50");
+    tx->query("DELETE FROM schema_steps");
+    tx->commit();
+  }
+  store_->migrate();
+  EXPECT_EQ(store_->space(a.accountId)->usedBytes, 50 + 3 * E);
+  {
+    auto tx = db_->begin();
+    tx->query("UPDATE spaces SET used_bytes = 7");
+    tx->commit();
+  }
+  store_->migrate();
+  EXPECT_EQ(store_->space(a.accountId)->usedBytes, 7) << "recounted once only";
 }
 
 TEST_P(StoreTest, VersionsRestoreAndTrash) {
@@ -186,7 +222,7 @@ TEST_P(StoreTest, CrossAccountMatrix) {
   ASSERT_EQ(store_->putFile(a.accountId, doc.id, 0, *spooled(50, '1')), Outcome::ok);
   ASSERT_EQ(store_->putFile(a.accountId, doc.id, 1, *spooled(50, '2')), Outcome::ok);
   ASSERT_EQ(store_->saveProfile(a.accountId, envelope(1), 1, 0), Outcome::ok);
-  store_->addContact(a.accountId, envelope(1));
+  ASSERT_EQ(store_->addContact(a.accountId, envelope(1)), Outcome::ok);
 
   const auto& B = b.accountId;
   EXPECT_EQ(store_->createDocument(B, "file", a.spaceId, envelope(1)).outcome, Outcome::notFound);
@@ -209,8 +245,8 @@ TEST_P(StoreTest, CrossAccountMatrix) {
   EXPECT_EQ(docs[0].version, 1);
   EXPECT_EQ(docs[0].fileRevision, 2);
   EXPECT_FALSE(docs[0].trashed);
-  EXPECT_EQ(store_->space(a.accountId)->usedBytes, 100);
-  EXPECT_EQ(store_->space(B)->usedBytes, 0);
+  EXPECT_EQ(store_->space(a.accountId)->usedBytes, 100 + 3 * E);
+  EXPECT_EQ(store_->space(B)->usedBytes, E) << "B's profile only";
 }
 
 TEST_P(StoreTest, FilesAreStoredInPiecesAndEarlierWholeFilesMoveToPieces) {
@@ -225,7 +261,7 @@ TEST_P(StoreTest, FilesAreStoredInPiecesAndEarlierWholeFilesMoveToPieces) {
   ASSERT_EQ(store_->putFile(a.accountId, doc.id, 0, *spool), Outcome::ok);
   EXPECT_EQ(*file(a.accountId, doc.id), sent);
   EXPECT_EQ(store_->fileChunk(*store_->storedFile(a.accountId, doc.id), 3), "") << "nothing past the last piece";
-  EXPECT_EQ(store_->space(a.accountId)->usedBytes, static_cast<std::int64_t>(size));
+  EXPECT_EQ(store_->space(a.accountId)->usedBytes, static_cast<std::int64_t>(size) + E);
 
   // A revision written whole into file_revisions by an earlier version reads
   // back the same after the next start's migration.

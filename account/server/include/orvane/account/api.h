@@ -12,7 +12,9 @@
 #include <utility>
 #include <vector>
 
+#include "orvane/account/spool.h"
 #include "orvane/account/store.h"
+#include "orvane/server/http_server.h"
 #include "orvane/server/site.h"
 
 namespace orvane::account {
@@ -35,11 +37,11 @@ class AccountApi {
 
   // True for "/api" and "/api/…" as written on the request line.
   static bool owns(std::string_view target);
-  // From the request line and headers only.
-  std::uint64_t bodyLimit(const server::Request& head) const;
-  // A file upload's body goes to a spool file as it arrives; other bodies are
-  // small and collected whole (null).
-  std::shared_ptr<server::BodySink> bodySink(const server::Request& head) const;
+  // From the request line and headers only: the body's limit; for a file
+  // upload, a spool file that takes the body as it arrives, counted for its
+  // account (other bodies are small and collected whole), or the answer 413
+  // when it is announced larger than its space's room.
+  server::HeadPlan plan(const server::Request& head);
   server::Response handle(const server::Request& request);
 
  private:
@@ -52,6 +54,14 @@ class AccountApi {
   // A stored revision streamed as the answer's body, or 404.
   server::Response fileAnswer(const std::optional<AccountStore::StoredFile>& file);
   std::optional<AccountStore::Session> sessionOf(const server::Request& request) const;
+  // For an upload: the session's account, its space's free bytes, and what
+  // is left of them beside the bytes its other uploads hold in spools.
+  struct UploadRoom {
+    std::string accountId;
+    std::int64_t free = 0, left = 0;
+  };
+  std::optional<UploadRoom> uploadRoom(const server::Request& head);
+  server::HeadPlan uploadPlan(const server::Request& head);
   bool rateLimited(std::string_view kind, const std::string& client);
   std::pair<std::string, std::string> newChallenge(const std::string& purpose, const std::string& subject);
 
@@ -60,6 +70,7 @@ class AccountApi {
   std::mutex rateMutex_;
   std::map<std::pair<std::string, std::string>, std::pair<std::int64_t, unsigned>> rates_;  // (kind, client) → (minute, count)
   std::int64_t lastPurge_ = 0;
+  SpoolLedger spools_;
 };
 
 }  // namespace orvane::account

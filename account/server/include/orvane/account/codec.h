@@ -4,6 +4,7 @@
 // of an encrypted file, the recovery proof text.
 #include <cstdint>
 #include <cstddef>
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -26,6 +27,14 @@ std::string makeIdentifier(std::string_view prefix);
 // n random bytes from the system's strong source.
 std::string randomBytes(std::size_t n);
 
+// JSON text parsed, when it nests arrays and objects at most `maxDepth` deep;
+// nothing for text that is not JSON or nests deeper. Every request body goes
+// through here: a parsed tree is walked recursively afterwards (serialised,
+// compared), so a body of a few kilobytes nested thousands deep would
+// exhaust the stack.
+constexpr unsigned kMaxJsonDepth = 16;
+std::optional<nlohmann::json> parseJson(std::string_view text, unsigned maxDepth = kMaxJsonDepth);
+
 // An Ed25519 public JWK as JSON text: {"kty":"OKP","crv":"Ed25519","x":…}
 // (other members such as "key_ops" or "ext" are allowed; "d" is refused: a
 // private key never reaches the server). Gives the 32 raw key bytes.
@@ -38,6 +47,9 @@ struct EnvelopeLimits {
   std::size_t maxCiphertextBytes = 4 * 1024 * 1024;
 };
 std::optional<std::int64_t> checkEnvelope(std::string_view envelopeJson, const EnvelopeLimits& limits = {});
+// The same on a parsed value: its shape (an object of five members, none of
+// them an array or an object) is checked before any member is looked at.
+std::optional<std::int64_t> checkParsedEnvelope(const nlohmann::json& envelope, const EnvelopeLimits& limits = {});
 
 // An encrypted file: "ORVNF001", a 12-byte nonce, then at least 20 bytes
 // (length field and tag): 40 bytes at the least.

@@ -27,7 +27,11 @@ struct Row {
 };
 
 struct DatabaseError : std::runtime_error {
-  using std::runtime_error::runtime_error;
+  // unavailable: the database cannot be reached or stayed locked past the
+  // call's wait (try again later); full: its disk is full; failed: anything else.
+  enum class Kind { failed, unavailable, full };
+  explicit DatabaseError(const std::string& what, Kind k = Kind::failed) : std::runtime_error(what), kind(k) {}
+  Kind kind;
 };
 
 // Statements use $1, $2 … for parameters. A transaction not committed is

@@ -1,7 +1,8 @@
 #pragma once
 // The account API's rules over the storage interface: every call scoped to
 // one account, versions compared inside the transaction that writes, the
-// quota counted in the transaction that stores the bytes, challenges taken
+// quota counted in the transaction that stores the bytes (files and records
+// alike: the used figure is everything stored), challenges taken
 // (deleted) in one statement before anyone looks at a signature.
 #include <cstdint>
 #include <functional>
@@ -35,6 +36,7 @@ class AccountStore {
   struct Device {
     std::string accountId, publicKey;
   };
+  // A device in service (a retired one is not found).
   std::optional<Device> device(const std::string& deviceId);
   std::optional<std::string> recoveryKey(const std::string& accountId);
   // False when the device identifier exists already, or the account does not.
@@ -54,6 +56,18 @@ class AccountStore {
     std::string accountId, deviceId;
   };
   std::optional<Session> session(const std::string& tokenHash);
+  // Signing out: the token stops working.
+  void endSession(const std::string& tokenHash);
+  // The account's devices still in service, oldest first.
+  struct DeviceEntry {
+    std::string id;
+    std::int64_t createdAt = 0;
+  };
+  std::vector<DeviceEntry> devices(const std::string& accountId);
+  // Takes a device of the account out of service: its sessions end at once
+  // and its key signs in no more (device() no longer finds it). notFound for
+  // another account's device, an unknown or an already retired one.
+  Outcome retireDevice(const std::string& accountId, const std::string& deviceId);
   // Drops expired challenges and sessions.
   void purgeExpired();
 
@@ -70,7 +84,7 @@ class AccountStore {
 
   // --- customers
   std::vector<std::string> contacts(const std::string& accountId);
-  void addContact(const std::string& accountId, const std::string& envelope);
+  Outcome addContact(const std::string& accountId, const std::string& envelope);
 
   // --- documents space
   struct Space {
@@ -132,6 +146,9 @@ class AccountStore {
 
  private:
   bool lockAccount(Transaction& tx, const std::string& accountId);
+  // Moves the account's used bytes by `delta` under the lock taken by
+  // lockAccount; false (nothing moved) when growing would cross the limit.
+  bool countBytes(Transaction& tx, const std::string& accountId, std::int64_t delta);
   Database& db_;
   Clock now_;
 };
