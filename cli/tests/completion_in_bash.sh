@@ -31,7 +31,7 @@ commands=$("$cli" --help | sed -n 's/^  \([a-z][a-z0-9-]*\)\( .*\)\{0,1\}$/\1/p'
 expect "orvane-cli " "--help --version ${commands% }"
 
 expect "orvane-cli pd" "pdf"
-expect "orvane-cli pdf " "--help images info merge pages split text"
+expect "orvane-cli pdf " "--help compress fields fill images info merge metadata number pages redact-pages rotate split text watermark"
 expect "orvane-cli pdf merge -" "-o"
 expect "orvane-cli pdf info -" ""
 expect "orvane-cli office xlsx-to-csv in.xlsx --s" "--sep --sheet"
