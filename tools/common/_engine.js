@@ -585,33 +585,38 @@ const JOBS_ADDRESS = /^\/tools\/_[a-z0-9-]+(\?v=[A-Za-z0-9._-]*)?$/;
 /**
  * Runs `job` of the jobs module at `jobs` (a site address such as
  * "/tools/_pdf-jobs?v=1", whose export `jobs` maps names to functions taking
- * `args` and returning { result, transfer }) in a module worker started for
- * it and ended afterwards, so that the engine memory it used is returned.
- * `args` is copied into the worker (except what `transfer` lists); the result
- * is transferred out. The job's error is raised as `ErrorKind`.
+ * `args` and a `progress(done, total)` callback and returning
+ * { result, transfer }) in a module worker started for it and ended
+ * afterwards, so that the engine memory it used is returned. `args` is copied
+ * into the worker (except what `transfer` lists); the result is transferred
+ * out. The job's error is raised as `ErrorKind`. `onProgress(done, total)`
+ * receives the job's progress; aborting `signal` ends the worker at once and
+ * rejects with the signal's reason.
  */
-export async function runInWorker(jobs, job, args, { ErrorKind = EngineError, transfer = [] } = {}) {
+export async function runInWorker(jobs, job, args, { ErrorKind = EngineError, transfer = [], onProgress, signal } = {}) {
   if (!JOBS_ADDRESS.test(jobs)) throw new TypeError(`not a jobs module: ${jobs}`);
+  signal?.throwIfAborted();
   const address = import.meta.resolve(`/tools/_engine-worker?v=${VERSION}`);
   const worker = IN_NODE
     ? new (await import("node:worker_threads")).Worker(new URL(address))
     : new Worker(address, { type: "module" });
+  const listen = (type, fn) =>
+    IN_NODE ? worker.on(type, fn) : worker.addEventListener(type, (event) => fn(type === "message" ? event.data : event));
+  let abort;
   try {
     const reply = await new Promise((resolve, reject) => {
-      const failed = (cause) =>
-        reject(new ErrorKind(internalFailure(), { code: "internal", params: { cause: String(cause?.message ?? cause) } }));
-      if (IN_NODE) {
-        worker.once("message", resolve);
-        worker.once("error", failed);
-      } else {
-        worker.addEventListener("message", (event) => resolve(event.data), { once: true });
-        worker.addEventListener("error", failed, { once: true });
-      }
+      listen("message", (message) => (message.progress ? onProgress?.(...message.progress) : resolve(message)));
+      listen("error", (cause) =>
+        reject(new ErrorKind(internalFailure(), { code: "internal", params: { cause: String(cause?.message ?? cause) } })),
+      );
+      abort = () => reject(signal.reason);
+      signal?.addEventListener("abort", abort, { once: true });
       worker.postMessage({ jobs, job, args }, transfer);
     });
     if (reply.error) throw new ErrorKind(reply.error.message, { code: reply.error.code, params: reply.error.params ?? {} });
     return reply.result;
   } finally {
+    signal?.removeEventListener("abort", abort);
     await worker.terminate();
   }
 }

@@ -1,4 +1,4 @@
-// The workshop's jobs that run in a module worker (_atelier-worker.js,
+// The workshop's jobs that run in a module worker (runInWorker of _engine.js,
 // started by _atelier-pdf for one job and ended afterwards): each loads the
 // sources' bytes into the worker's engine once, rebuilds the plan, and runs
 // the same code as the page would, reporting progress through `progress`.

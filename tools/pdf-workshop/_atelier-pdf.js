@@ -5,7 +5,7 @@
 // handles: plan operations, `resume` and tab switches never parse again.
 // Long exports run in a module worker (_atelier-jobs.js) with progress and
 // cancellation; the worker parses its own copy of the sources once per job.
-import { EngineError, FrameWriter, Handle, loadEngine } from "/tools/_engine?v=1";
+import { EngineError, FrameWriter, Handle, loadEngine, runInWorker } from "/tools/_engine?v=1";
 import { fill, tr } from "/tools/_ui?v=1";
 
 /**
@@ -474,41 +474,23 @@ function pacer() {
   };
 }
 
-const IN_NODE = typeof process !== "undefined" && process.versions?.node !== undefined;
-
 /**
  * Runs a job of _atelier-jobs.js in a module worker started for it and
  * ended afterwards (its engine memory is returned): the sources' bytes are
- * copied in and parsed there once. The worker reports progress as
- * { progress: [done, total] }; aborting `signal` ends it at once.
+ * copied in and parsed there once. Aborting `signal` ends it at once.
  */
 async function inWorker(job, plan, args, { onProgress, signal } = {}) {
   stopIfCancelled(signal);
-  const address = import.meta.resolve("/tools/_atelier-worker?v=1");
-  const worker = IN_NODE ? new (await import("node:worker_threads")).Worker(new URL(address)) : new Worker(address, { type: "module" });
-  const listen = (type, fn) => (IN_NODE ? worker.on(type, fn) : worker.addEventListener(type, (event) => fn(type === "message" ? event.data : event)));
-  let abort;
+  const message = {
+    sources: plan.sources.map((s) => ({ bytes: s.doc.bytes, nom: s.nom })),
+    pages: plan.pages.map((p) => [p.src, p.page, p.rot]),
+    args,
+  };
   try {
-    const reply = await new Promise((resolve, reject) => {
-      listen("message", (message) => {
-        if (message.progress) onProgress?.(...message.progress);
-        else resolve(message);
-      });
-      listen("error", (cause) => reject(new AtelierError("", { code: "internal", params: { cause: String(cause?.message ?? cause) } })));
-      abort = () => reject(atelierError("atelierCancelled"));
-      signal?.addEventListener("abort", abort, { once: true });
-      worker.postMessage({
-        job,
-        sources: plan.sources.map((s) => ({ bytes: s.doc.bytes, nom: s.nom })),
-        pages: plan.pages.map((p) => [p.src, p.page, p.rot]),
-        args,
-      });
-    });
-    if (reply.error) throw new AtelierError(reply.error.message, { code: reply.error.code, params: reply.error.params ?? {} });
-    return reply.result;
-  } finally {
-    signal?.removeEventListener("abort", abort);
-    await worker.terminate();
+    return await runInWorker("/tools/_atelier-jobs?v=1", job, message, { ErrorKind: AtelierError, onProgress, signal });
+  } catch (e) {
+    stopIfCancelled(signal);
+    throw e;
   }
 }
 
