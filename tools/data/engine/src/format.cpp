@@ -132,7 +132,10 @@ std::string display(const Value& v, ColumnFormat format) {
   }
   if (std::fabs(n) < 1e-9) return "0";
   if (n == std::trunc(n) && std::fabs(n) < 1e21) return grouped(toFixed(n, 0), kNarrowSpace, ",");
-  std::string s = std::fabs(n) < 1e21 ? toFixed(n, 10) : numberToString(n);
+  // Ten decimals at most, rounded from the shortest form that reads back as n.
+  std::string s = numberToString(n);
+  size_t dot = s.find('.');
+  if (s.find('e') != std::string::npos ? std::fabs(n) < 1e21 : dot != std::string::npos && s.size() - dot - 1 > 10) s = toFixed(n, 10);
   if (s.find('.') != std::string::npos && s.find('e') == std::string::npos) {
     while (s.back() == '0') s.pop_back();
     if (s.back() == '.') s.pop_back();

@@ -136,6 +136,7 @@ void Sheet::assign(int32_t r, int32_t c, std::string text) {
   } else {
     s.value = literalValue(s.raw, marks_);
     s.state = 2;
+    s.metCycle = false;
   }
 }
 
@@ -174,7 +175,10 @@ void Sheet::link(int32_t r, int32_t c, bool add) {
 const Value& Sheet::cell(int32_t r, int32_t c) {
   if (r < 0 || r >= rows_ || c < 0 || c >= cols_) return kEmpty;
   Slot& s = slot(r, c);
-  if (s.state == 1) return kCycle;
+  if (s.state == 1) {
+    cycleMet_ = true;
+    return kCycle;
+  }
   if (s.state == 0) ensure(r, c);  // not reached through the dependency walk (kept for safety)
   return s.value;
 }
@@ -373,10 +377,12 @@ void Sheet::evaluateFormula(int32_t r, int32_t c) {
   Slot& s = slot(r, c);
   if (!s.formula) {
     s.value = Value::error(ErrCode::name);
+    s.metCycle = false;
     return;
   }
   CallContext ctx{*this};
   Evaluator ev{*s.formula, ctx};
+  cycleMet_ = false;
   Value v;
   try {
     v = ev.eval(s.formula->root);
@@ -388,6 +394,8 @@ void Sheet::evaluateFormula(int32_t r, int32_t c) {
   if (v.kind == Value::Kind::range) v = Value(scalar(v, ctx));
   if (v.kind == Value::Kind::number && !std::isfinite(v.number)) v = Value::error(ErrCode::num);
   s.value = std::move(v);
+  if (cycleMet_ && !s.metCycle) cyclic_.push_back(cellKey(r, c));
+  s.metCycle = cycleMet_;
 }
 
 void Sheet::evaluateAll() {
@@ -420,6 +428,11 @@ std::vector<int64_t> Sheet::set(int32_t r, int32_t c, std::string text) {
   };
   mark(cellKey(r, c));
   for (int64_t v : volatiles_) mark(v);
+  std::erase_if(cyclic_, [&](int64_t key) {
+    const Slot& s = slots_[static_cast<size_t>(key / kMaxGridColumns) * cols_ + key % kMaxGridColumns];
+    return !s.metCycle;
+  });
+  for (int64_t key : cyclic_) mark(key);
   for (size_t i = 0; i < dirty.size(); i++) {
     int64_t key = dirty[i];
     if (auto it = dependents_.find(key); it != dependents_.end()) {

@@ -78,6 +78,7 @@ class Sheet {
     std::unique_ptr<Formula> formula;  // a formula cell that could be read
     bool isFormula = false;
     uint8_t state = 2;  // 0 not evaluated, 1 being evaluated, 2 done
+    bool metCycle = false;  // its last evaluation met a cell being evaluated
   };
   struct RangeDep {
     int32_t r0, r1;
@@ -98,6 +99,10 @@ class Sheet {
   std::unordered_map<int64_t, std::vector<int64_t>> dependents_;  // cell → formula cells naming it
   std::vector<std::vector<RangeDep>> rangeDeps_;                  // per column: ranges over it
   std::vector<int64_t> volatiles_;
+  // Cells whose last evaluation met a cycle: a cycle's values depend on the
+  // cell it was entered by, so they are evaluated again after every change.
+  std::vector<int64_t> cyclic_;
+  bool cycleMet_ = false;
 };
 
 inline int64_t cellKey(int32_t r, int32_t c) { return static_cast<int64_t>(r) * kMaxGridColumns + c; }
