@@ -15,6 +15,7 @@ constexpr std::array kCommands = {
     Command{"csv", "[--from SEP] [--to SEP] [--bom]", "rewrites CSV from standard input with another separator", csvCommand},
     Command{"pdf", "info FILE | merge -o OUT IN... | pages IN RANGES -o OUT | split IN OUTDIR | text IN | images IN OUTDIR", "reads, merges, selects, splits PDF files and extracts their text and images", pdfCommand},
     Command{"office", "xlsx-to-csv IN [--sheet S] [--sep SEP] | csv-to-xlsx IN OUT | txt-to-docx IN OUT | docx-text IN | pptx-text IN", "converts workbooks to and from CSV, text to a document, prints the text of a document or presentation", officeCommand},
+    Command{"sheet", "recalc IN.xlsx|IN.csv [--sheet N] [--out OUT.csv] [--raw] [--locale L]", "evaluates every formula of a sheet as the spreadsheet editor does and writes the values as CSV", sheetCommand},
     Command{"vat", "add|remove AMOUNT RATE", "adds VAT to an amount excluding tax or removes it from an amount including tax", vatCommand},
 };
 

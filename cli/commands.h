@@ -35,5 +35,6 @@ int csvCommand(Args args, std::istream& in, std::ostream& out, std::ostream& err
 int pdfCommand(Args args, std::istream& in, std::ostream& out, std::ostream& err);
 int officeCommand(Args args, std::istream& in, std::ostream& out, std::ostream& err);
 int vatCommand(Args args, std::istream& in, std::ostream& out, std::ostream& err);
+int sheetCommand(Args args, std::istream& in, std::ostream& out, std::ostream& err);
 
 }  // namespace orvane::cli

@@ -103,9 +103,9 @@ std::string cellText(const office::Cell& cell, const PageStyle& style) {
   }
 }
 
-LoadedSheet loadXlsx(std::span<const uint8_t> bytes, const PageStyle& style, const office::Labels& labels) {
+LoadedSheet loadXlsx(std::span<const uint8_t> bytes, const PageStyle& style, const office::Labels& labels, size_t index) {
   office::Workbook book = office::readXlsx(bytes, {}, labels);
-  const office::Sheet& sheet = book.sheets.at(0);
+  const office::Sheet& sheet = book.sheets.at(index);
   LoadedSheet out;
   out.sheetCount = book.sheets.size();
   out.sheetName = sheet.name;
@@ -204,10 +204,11 @@ std::string typedNumber(double n, char16_t decimal) {
   return s;
 }
 
-LoadedSheet loadFile(std::span<const uint8_t> bytes, std::string_view fileName, const PageStyle& style, const office::Labels& labels) {
+LoadedSheet loadFile(std::span<const uint8_t> bytes, std::string_view fileName, const PageStyle& style, const office::Labels& labels,
+                     size_t sheetIndex) {
   bool zip = bytes.size() >= 2 && bytes[0] == 'P' && bytes[1] == 'K';
   if (endsWithCsv(fileName) || !zip) return loadCsv(bytes, fileName);
-  return loadXlsx(bytes, style, labels);
+  return loadXlsx(bytes, style, labels, sheetIndex);
 }
 
 UsedBounds usedBounds(const Sheet& sheet) {

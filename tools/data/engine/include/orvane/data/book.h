@@ -39,12 +39,14 @@ struct LoadedSheet {
 };
 
 // A file whose name ends in ".csv", or that does not start with "PK", is read
-// as text (decodeText, guessSep, parseCsv); anything else as a workbook, of
-// which the first sheet is loaded. `stem` names a CSV's sheet.
+// as text (decodeText, guessSep, parseCsv), its sheet named by the file's name
+// without its extension; anything else as a workbook, of which the sheet
+// `sheetIndex` (the first by default) is loaded. std::out_of_range for a
+// sheet the workbook does not have.
 LoadedSheet loadFile(std::span<const uint8_t> bytes, std::string_view fileName, const PageStyle& style,
-                     const office::Labels& labels = {});
+                     const office::Labels& labels = {}, size_t sheetIndex = 0);
 
-// The last row and column holding a non-empty text (-1, -1 when none).
+// The rows and columns up to the last ones holding a non-empty text.
 struct UsedBounds {
   int32_t rows = 0, cols = 0;
   bool empty() const { return rows == 0 || cols == 0; }
