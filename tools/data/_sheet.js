@@ -5,16 +5,25 @@
 // what depends on it. The French texts of the limits are here; the editor's
 // dictionary translates them.
 import { EngineError, FrameWriter, Handle, loadEngine } from "/tools/_engine?v=1";
-import { LOCALE } from "/tools/_ui?v=1";
+import { LOCALE, fill, tr } from "/tools/_ui?v=1";
 
 export { colIndex, colName } from "/tools/_ooxml?v=1";
 
 /**
  * The data engine's error kind: its messages (sheetEmpty …) are the engine's
- * French sentences, translated in the sheet-editor section by code.
+ * French sentences, translated in the sheet-editor section by code; the
+ * workbook reader's (notWorkbook, the archive errors …) in _ooxml's.
  */
 export class SheetError extends EngineError {
   static labels = "sheet-editor";
+
+  constructor(message, options) {
+    super(message, options);
+    const T = tr("_ooxml");
+    if (this.code !== "internal" && !Object.hasOwn(tr("sheet-editor"), this.code) && typeof T[this.code] === "string") {
+      this.message = fill(T[this.code], this.params);
+    }
+  }
 }
 
 export const engine = await loadEngine("data", SheetError);

@@ -62,7 +62,8 @@ std::vector<data::ColumnFormat> formatsOf(const Options& o) {
 
 json figuresJson(const data::Sheet& sheet) {
   data::Figures f = sheet.figures();
-  return {{"filled", f.filled}, {"formulas", f.formulas}, {"rows", f.rows}, {"errors", f.errors}};
+  data::UsedBounds used = data::usedBounds(sheet);
+  return {{"filled", f.filled}, {"formulas", f.formulas}, {"rows", f.rows}, {"errors", f.errors}, {"usedRows", used.rows}, {"usedCols", used.cols}};
 }
 
 // The _ooxml labels a page passes (default sheet name), by key.

@@ -1,6 +1,7 @@
 // The engines whose messages the pages translate. An engine with a message
 // table is listed here once; the build then checks its translations.
 #include "orvane/common/messages.h"
+#include "orvane/data/messages.h"
 #include "orvane/finance/messages.h"
 #include "orvane/office/messages.h"
 #include "orvane/pdf/messages.h"
@@ -8,6 +9,7 @@
 
 namespace orvane::site {
 
-std::vector<MessageTable> engineMessageTables() { return {kCommonMessages, office::kOfficeMessages, pdf::kPdfMessages, pdf::kStructureLabels, finance::kFinanceMessages}; }
+std::vector<MessageTable> engineMessageTables() { return {kCommonMessages, office::kOfficeMessages, pdf::kPdfMessages, pdf::kStructureLabels, finance::kFinanceMessages,
+                                                      data::kDataMessages}; }
 
 }  // namespace orvane::site

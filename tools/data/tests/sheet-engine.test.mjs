@@ -80,7 +80,7 @@ test("a committed cell updates its dependents as a whole-grid evaluation would",
     const { evaluated, figures } = model.set(0, 0, "5", CLOCK);
     assert.deepEqual(shown()[0], ["5", "50", "160"]);
     assert.equal(evaluated, 4); // A1, B1, B3 (B1+B2) and C1 (through B1 and B3, counted once)
-    assert.deepEqual(figures, { filled: 6, formulas: 4, rows: 3, errors: 0 });
+    assert.deepEqual(figures, { filled: 6, formulas: 4, rows: 3, errors: 0, usedRows: 3, usedCols: 3 });
     raw[0][0] = "5";
     assert.deepEqual(
       model.view(0, 3, ["auto", "auto", "auto"]).map((row) => row.map(([, text]) => text)),

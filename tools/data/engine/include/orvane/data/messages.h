@@ -8,7 +8,6 @@ namespace orvane::data {
 
 inline constexpr Message kDataMessageList[] = {
     {"sheetEmpty", "La feuille est vide : il n’y a rien à enregistrer."},
-    {"sheetRequestUnreadable", "La demande adressée au tableur est illisible."},
 };
 
 inline constexpr MessageTable kDataMessages{"sheet-editor", kDataMessageList};
