@@ -68,15 +68,15 @@ ColumnFormat kindFormat(office::NumKind k) {
   }
 }
 
-// The column's format from its cells that hold a value or a formula: all dates
-// → date; else the most frequent number format (the first met wins a tie)
-// when at least half the cells have it.
+// The column's format from its cells that hold a value or a formula: the most
+// frequent of the dates and the number formats (the first met wins a tie),
+// when at least half the cells have it; so a header or a bold total row does
+// not decide the format of a column of amounts or of dates.
 ColumnFormat inferFormat(const std::vector<const office::Cell*>& cells) {
   if (cells.empty()) return ColumnFormat::auto_;
-  if (std::all_of(cells.begin(), cells.end(), [](const office::Cell* c) { return c->t == office::CellType::date; })) return ColumnFormat::date;
   std::vector<std::pair<ColumnFormat, size_t>> counts;
   for (const office::Cell* c : cells) {
-    ColumnFormat f = kindFormat(c->fmt);
+    ColumnFormat f = c->t == office::CellType::date ? ColumnFormat::date : kindFormat(c->fmt);
     if (f == ColumnFormat::auto_) continue;
     auto it = std::find_if(counts.begin(), counts.end(), [&](const auto& p) { return p.first == f; });
     if (it == counts.end()) counts.emplace_back(f, 1);

@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "orvane/common/csv.h"
 #include "orvane/common/deflate.h"
 #include "orvane/data/format.h"
 #include "orvane/data/sheet.h"
