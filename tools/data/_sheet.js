@@ -171,8 +171,8 @@ export class SheetModel extends Handle {
     return engine.callBytes("orvane_data_sheet_save_xlsx", this, options);
   }
 
-  /** The CSV text (";", CR LF, byte-order mark). */
+  /** The CSV's bytes (UTF-8 with its byte-order mark, ";", CR LF); as bytes, since decoding would drop the mark. */
   saveCsv(formats) {
-    return engine.callText("orvane_data_sheet_save_csv", this, { formats });
+    return engine.callBytes("orvane_data_sheet_save_csv", this, { formats });
   }
 }

@@ -228,35 +228,54 @@ function buildEditor(host) {
   }
 
   let lastRange = null;
+  let painting = false;
+  let paintAgain = false;
 
-  // Paints the rows on screen (and a margin), reusing the rows already there
-  // so that the cell being edited keeps its focus while the grid scrolls.
+  // Paints the rows on screen (and a margin). Rows that stay are never moved
+  // in the document (moving a focused field would take its focus away): rows
+  // leaving the range are removed and new ones inserted in their place.
   function paint(force = false) {
-    const model = state.model;
-    const total = model.rows;
-    const first = Math.max(0, Math.floor(scroller.scrollTop / ROW_HEIGHT) - OVERSCAN);
-    const visible = Math.ceil((scroller.clientHeight || 560) / ROW_HEIGHT);
-    const last = Math.min(total, first + visible + 2 * OVERSCAN);
-    if (!force && lastRange && lastRange[0] === first && lastRange[1] === last && lastRange[2] === total) return;
-    lastRange = [first, last, total];
-    const cells = model.view(first, last, state.formats.map((f) => (f === "text" ? "text" : f)));
-    for (const [r, entry] of rendered) {
-      if ((r < first || r >= last) && !entry.tr.contains(document.activeElement)) {
-        entry.tr.remove();
-        rendered.delete(r);
+    if (painting) {
+      paintAgain = true; // a commit from a field leaving the document: once this paint is done
+      return;
+    }
+    painting = true;
+    try {
+      const model = state.model;
+      const total = model.rows;
+      const first = Math.max(0, Math.floor(scroller.scrollTop / ROW_HEIGHT) - OVERSCAN);
+      const visible = Math.ceil((scroller.clientHeight || 560) / ROW_HEIGHT);
+      const last = Math.min(total, first + visible + 2 * OVERSCAN);
+      if (!force && lastRange && lastRange[0] === first && lastRange[1] === last && lastRange[2] === total) return;
+      lastRange = [first, last, total];
+      const cells = model.view(first, last, state.formats);
+      if (!spacerTop.isConnected) tbody.replaceChildren(spacerTop, spacerBottom);
+      for (const [r, entry] of rendered) {
+        if (r < first || r >= last) {
+          rendered.delete(r);
+          entry.tr.remove();
+        }
       }
+      let next = null; // the row element the next new row goes before
+      for (let r = last - 1; r >= first; r--) {
+        let entry = rendered.get(r);
+        if (!entry) {
+          rendered.set(r, (entry = makeRow(r)));
+          tbody.insertBefore(entry.tr, next ?? spacerBottom);
+        }
+        next = entry.tr;
+        cells[r - first].forEach(([rawText, shownText, kind], c) => paintCell(entry.inputs[c], r, c, rawText, shownText, kind));
+      }
+      spacerTop.style.height = first * ROW_HEIGHT + "px";
+      spacerBottom.style.height = (total - last) * ROW_HEIGHT + "px";
+      paintSelection();
+    } finally {
+      painting = false;
     }
-    const rows = [];
-    for (let r = first; r < last; r++) {
-      let entry = rendered.get(r);
-      if (!entry) rendered.set(r, (entry = makeRow(r)));
-      cells[r - first].forEach(([rawText, shown, kind], c) => paintCell(entry.inputs[c], r, c, rawText, shown, kind));
-      rows.push(entry.tr);
+    if (paintAgain) {
+      paintAgain = false;
+      paint(true);
     }
-    spacerTop.style.height = first * ROW_HEIGHT + "px";
-    spacerBottom.style.height = (total - last) * ROW_HEIGHT + "px";
-    tbody.replaceChildren(spacerTop, ...rows, spacerBottom);
-    paintSelection();
   }
 
   function paintCell(input, r, c, rawText, shown, kind) {
