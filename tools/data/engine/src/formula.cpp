@@ -14,7 +14,6 @@ struct Token {
   Tok kind = Tok::op;
   std::u16string_view op;  // one or two characters
   double number = 0;
-  std::string lexeme;  // a number as written, with "." for its decimal mark
   Text text;           // string content or name
   CellRef ref;
 };
@@ -106,7 +105,6 @@ std::optional<std::vector<Token>> tokenize(std::u16string_view s, bool french) {
       }
       t.kind = Tok::number;
       t.number = std::strtod(lex.c_str(), nullptr);
-      t.lexeme = lex;
       out.push_back(std::move(t));
       i = j;
       continue;
@@ -282,7 +280,6 @@ class Parser {
       case Tok::number:
         n.kind = Node::Kind::number;
         n.number = tok.number;
-        n.lexeme = tok.lexeme;
         pos_++;
         return add(std::move(n));
       case Tok::string:
@@ -411,7 +408,7 @@ class Writer {
     const Node& n = f_.nodes[index];
     switch (n.kind) {
       case Node::Kind::number: {
-        std::string lex = n.lexeme.empty() ? numberToString(n.number) : n.lexeme;
+        std::string lex = numberToString(n.number);  // the shortest form that reads back as the number
         if (style_.decimalComma) {
           for (char& c : lex) {
             if (c == '.') c = ',';

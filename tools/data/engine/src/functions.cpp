@@ -192,28 +192,50 @@ Criterion criterion(const Value& raw) {
   return c;
 }
 
-std::vector<Value> rangeCells(const Value& v, CallContext& ctx) {
-  if (v.kind != Value::Kind::range) fail();
-  return flat(v, ctx);
+// The cells of a range argument by their position in the flattened range
+// (row-major), read in place; a value that is not a range fails the call.
+struct RangeView {
+  RangeRef r;
+  CallContext* ctx;
+  size_t width, count;
+  RangeView(const Value& v, CallContext& c) : ctx(&c) {
+    if (v.kind != Value::Kind::range) fail();
+    r = v.range;
+    width = static_cast<size_t>(r.c1 - r.c0 + 1);
+    count = width * static_cast<size_t>(r.r1 - r.r0 + 1);
+  }
+  const Value& at(size_t p) const {
+    static const Value kEmpty;
+    int32_t row = r.r0 + static_cast<int32_t>(p / width), col = r.c0 + static_cast<int32_t>(p % width);
+    return row < ctx->sheet.rows() && col < ctx->sheet.cols() ? ctx->at(row, col) : kEmpty;
+  }
+};
+
+// The number a summed cell adds: numbers, and texts that read as numbers.
+bool summable(const Value& v, double& out) {
+  if (v.kind == Value::Kind::number) return out = v.number, true;
+  if (v.kind == Value::Kind::text) {
+    if (std::optional<double> x = textToNumber(v.text); x && !trim(v.text).empty()) return out = *x, true;
+  }
+  return false;
 }
 
-// Positions of the flattened first range where every (range, criterion) pair matches.
-std::vector<size_t> matchingPositions(Args& a, size_t from, CallContext& ctx) {
-  std::vector<std::vector<Value>> ranges;
+// Calls `f(p)` for each position of the first range where every (range, criterion) pair matches.
+template <typename F>
+void eachMatch(Args& a, size_t from, CallContext& ctx, F&& f) {
+  if ((a.size() - from) % 2) fail();
+  std::vector<RangeView> ranges;
   std::vector<Criterion> criteria;
   for (size_t i = from; i + 1 < a.size(); i += 2) {
-    ranges.push_back(rangeCells(a[i], ctx));
+    ranges.emplace_back(a[i], ctx);
     criteria.push_back(criterion(scalar(a[i + 1], ctx)));
   }
-  if ((a.size() - from) % 2) fail();
-  std::vector<size_t> out;
-  if (ranges.empty()) return out;
-  for (size_t p = 0; p < ranges[0].size(); p++) {
+  if (ranges.empty()) return;
+  for (size_t p = 0; p < ranges[0].count; p++) {
     bool all = true;
-    for (size_t k = 0; k < ranges.size() && all; k++) all = p < ranges[k].size() && criteria[k].matches(ranges[k][p]);
-    if (all) out.push_back(p);
+    for (size_t k = 0; k < ranges.size() && all; k++) all = p < ranges[k].count && criteria[k].matches(ranges[k].at(p));
+    if (all) f(p);
   }
-  return out;
 }
 
 // ---- Lookups -------------------------------------------------------------------------
@@ -545,17 +567,12 @@ Value fDate(Args& a, CallContext& c) {
 Value sumIf(Args& a, CallContext& c, bool average) {
   if (a.size() < 2) fail();
   if (a[0].kind != Value::Kind::range) return Value::error(ErrCode::value);
-  std::vector<Value> cells = flat(a[0], c);
-  std::vector<Value> sums = a.size() > 2 ? rangeCells(a[2], c) : cells;
+  RangeView cells(a[0], c);
+  RangeView sums(a.size() > 2 ? a[2] : a[0], c);
   Criterion crit = criterion(scalar(a[1], c));
-  double s = 0, n = 0;
-  for (size_t i = 0; i < cells.size(); i++) {
-    if (!crit.matches(cells[i]) || i >= sums.size()) continue;
-    const Value& v = sums[i];
-    if (v.kind == Value::Kind::number) s += v.number, n++;
-    else if (v.kind == Value::Kind::text) {
-      if (std::optional<double> x = textToNumber(v.text); x && !trim(v.text).empty()) s += *x, n++;
-    }
+  double s = 0, n = 0, x = 0;
+  for (size_t i = 0; i < cells.count && i < sums.count; i++) {
+    if (crit.matches(cells.at(i)) && summable(sums.at(i), x)) s += x, n++;
   }
   if (average) return n == 0 ? Value::error(ErrCode::div0) : Value::num(s / n);
   return Value::num(s);
@@ -572,19 +589,18 @@ Value fCountIf(Args& a, CallContext& c) {
 }
 Value fSumIfs(Args& a, CallContext& c) {
   if (a.empty()) fail();
-  std::vector<Value> sums = rangeCells(a[0], c);
-  double s = 0;
-  for (size_t p : matchingPositions(a, 1, c)) {
-    if (p >= sums.size()) continue;
-    const Value& v = sums[p];
-    if (v.kind == Value::Kind::number) s += v.number;
-    else if (v.kind == Value::Kind::text) {
-      if (std::optional<double> x = textToNumber(v.text); x && !trim(v.text).empty()) s += *x;
-    }
-  }
+  RangeView sums(a[0], c);
+  double s = 0, x = 0;
+  eachMatch(a, 1, c, [&](size_t p) {
+    if (p < sums.count && summable(sums.at(p), x)) s += x;
+  });
   return Value::num(s);
 }
-Value fCountIfs(Args& a, CallContext& c) { return Value::num(static_cast<double>(matchingPositions(a, 0, c).size())); }
+Value fCountIfs(Args& a, CallContext& c) {
+  double n = 0;
+  eachMatch(a, 0, c, [&](size_t) { n++; });
+  return Value::num(n);
+}
 Value fSumProduct(Args& a, CallContext& c) {
   std::vector<std::vector<Value>> lists;
   size_t length = 0;

@@ -100,6 +100,11 @@ Sheet::Sheet(const Grid& raw, NumberMarks marks, Clock clock, int32_t columns) :
   cols_ = columns < 0 ? widest : std::min(columns, kMaxGridColumns);
   slots_.resize(static_cast<size_t>(rows_) * cols_);
   rangeDeps_.resize(cols_);
+  size_t formulas = 0;
+  for (int32_t r = 0; r < rows_; r++) {
+    for (const std::string& text : raw[r]) formulas += !text.empty() && text[0] == '=';
+  }
+  dependents_.reserve(formulas);
   for (int32_t r = 0; r < rows_; r++) {
     for (int32_t c = 0; c < cols_ && c < static_cast<int32_t>(raw[r].size()); c++) {
       if (!raw[r][c].empty()) assign(r, c, raw[r][c]);
@@ -192,6 +197,7 @@ void Sheet::ensure(int32_t r, int32_t c) {
     int32_t r, c;
     size_t ref = 0;      // next entry of the formula's references
     int32_t rr = -1, rc = -1;  // position inside the current range
+    bool pending = false;      // the current range had a cell being evaluated or evaluated from here
   };
   if (slot(r, c).state != 0) return;
   std::vector<Frame> stack;
@@ -215,17 +221,28 @@ void Sheet::ensure(int32_t r, int32_t c) {
       }
       int32_t r0 = std::max(0, std::min(n.a.row, n.b.row)), r1 = std::min(rows_ - 1, std::max(n.a.row, n.b.row));
       int32_t c0 = std::max(0, std::min(n.a.col, n.b.col)), c1 = std::min(cols_ - 1, std::max(n.a.col, n.b.col));
-      if (f.rr < 0) f.rr = r0, f.rc = c0;
+      uint64_t key = (static_cast<uint64_t>(r0) << 44) ^ (static_cast<uint64_t>(c0) << 32) ^ (static_cast<uint64_t>(r1) << 12) ^ static_cast<uint64_t>(c1);
+      if (f.rr < 0) {
+        if (doneRanges_.contains(key)) {
+          f.ref++;
+          continue;
+        }
+        f.rr = r0, f.rc = c0, f.pending = false;
+      }
       bool found = false;
       while (f.rr <= r1 && c0 <= c1) {
         int32_t cr = f.rr, cc = f.rc;
         if (++f.rc > c1) f.rc = c0, f.rr++;
-        if (slot(cr, cc).state == 0) {
-          nr = cr, nc = cc, found = true;
+        uint8_t state = slot(cr, cc).state;
+        if (state == 1) f.pending = true;
+        if (state == 0) {
+          nr = cr, nc = cc, found = true, f.pending = true;
           break;
         }
       }
       if (found) break;
+      // Every cell of the range was already evaluated when walked: later formulas naming it skip the walk.
+      if (!f.pending && c0 <= c1 && r0 <= r1) doneRanges_.emplace(key, true);
       f.ref++;
       f.rr = f.rc = -1;
     }
@@ -400,6 +417,7 @@ void Sheet::evaluateFormula(int32_t r, int32_t c) {
 
 void Sheet::evaluateAll() {
   randomState_ = clock_.seed;
+  doneRanges_.clear();
   for (Slot& s : slots_) {
     if (s.isFormula) s.state = 0;
   }
@@ -444,6 +462,7 @@ std::vector<int64_t> Sheet::set(int32_t r, int32_t c, std::string text) {
     }
   }
   std::sort(dirty.begin(), dirty.end());
+  doneRanges_.clear();
   for (int64_t key : dirty) {
     Slot& s = slots_[static_cast<size_t>(key / kMaxGridColumns) * cols_ + key % kMaxGridColumns];
     if (s.isFormula) s.state = 0;

@@ -32,7 +32,6 @@ struct Node {
   Op op = Op::none;
   double number = 0;
   Text text;       // a string literal, or a name (upper-cased for calls)
-  std::string lexeme;  // a number as written (for writing it back)
   CellRef a, b;    // ref; range corners as written
   int function = -1;  // call: index into the function table, -1 unknown
   std::vector<int> args;  // children (binary: left, right)

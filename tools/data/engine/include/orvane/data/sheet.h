@@ -103,6 +103,9 @@ class Sheet {
   // cell it was entered by, so they are evaluated again after every change.
   std::vector<int64_t> cyclic_;
   bool cycleMet_ = false;
+  // Ranges whose every cell is evaluated in the current pass (many formulas
+  // name the same range: its cells are then walked once).
+  std::unordered_map<uint64_t, bool> doneRanges_;
 };
 
 inline int64_t cellKey(int32_t r, int32_t c) { return static_cast<int64_t>(r) * kMaxGridColumns + c; }
