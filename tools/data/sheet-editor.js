@@ -101,7 +101,7 @@ export function demoTable(T) {
 export function fileStem(name, fallback) {
   const base = String(name ?? "").replace(/^.*[\\/]/, "");
   const dot = base.lastIndexOf(".");
-  const stem = Array.from(dot > 0 ? base.slice(0, dot) : base).slice(0, 60).join("");
+  const stem = Array.from(dot >= 0 ? base.slice(0, dot) : base).slice(0, 60).join("");
   return stem.trim() === "" ? fallback : stem;
 }
 
