@@ -120,6 +120,8 @@ export function figurePairs(figures, T) {
   ];
 }
 
+const pageRtl = () => document.documentElement.dir === "rtl";
+
 // The _ooxml labels the engine writes with (the default sheet name), in the page's language.
 function ooxmlLabels() {
   const T = tr("_ooxml");
@@ -283,8 +285,10 @@ function buildEditor(host) {
     const key = r + "," + c;
     if (input === document.activeElement) return; // being edited: keeps what is typed
     input.value = drafts.has(key) ? drafts.get(key) : kind === "b" ? (shown === "VRAI" ? T("valueTrue") : T("valueFalse")) : shown;
+    // Numbers read left to right on every page (so "€" stays after them) and sit at the page's end side.
     const numeric = kind === "n" && state.formats[c] !== "text";
-    input.style.textAlign = numeric ? "end" : "start";
+    input.dir = numeric ? "ltr" : "auto";
+    input.style.textAlign = numeric ? (pageRtl() ? "left" : "right") : pageRtl() ? "right" : "left";
     input.style.color = kind === "e" ? "var(--danger, #b91c1c)" : "";
     input.style.fontWeight = state.bold && r === 0 ? "700" : "";
     input.dataset.kind = kind;
@@ -352,7 +356,8 @@ function buildEditor(host) {
     const r = Number(input.dataset.r), c = Number(input.dataset.c);
     const key = r + "," + c;
     input.value = drafts.has(key) ? drafts.get(key) : input.dataset.raw ?? "";
-    input.style.textAlign = "start";
+    input.dir = "auto";
+    input.style.textAlign = pageRtl() ? "right" : "left";
     select(r, c);
   });
   tbody.addEventListener("input", (event) => {
