@@ -64,7 +64,12 @@ std::string dateText(double serial) {
 
 }  // namespace
 
-int64_t serialToMs(double serial) { return kEpoch1899 + static_cast<int64_t>(std::llround((serial - 1) * kMsPerDay)); }
+// Serials beyond a billion days either side (and NaN) are held at that bound, so the arithmetic stays in range.
+int64_t serialToMs(double serial) {
+  constexpr double kBound = 1e9;
+  serial = std::isnan(serial) ? 0 : std::clamp(serial, -kBound, kBound);
+  return kEpoch1899 + static_cast<int64_t>(std::llround((serial - 1) * kMsPerDay));
+}
 
 double msToSerial(int64_t ms) { return jsRound(static_cast<double>(ms - kEpoch1899) / kMsPerDay) + 1; }
 
