@@ -374,6 +374,9 @@ std::optional<Formula> compileStyle(std::u16string_view src, bool french) {
   Formula f;
   Parser parser(*tokens, f);
   if (!parser.parse()) return std::nullopt;
+  // Kept for the cell's life: no room left over from growing.
+  f.nodes.shrink_to_fit();
+  f.refs.shrink_to_fit();
   return f;
 }
 
