@@ -46,5 +46,6 @@ int qrCommand(Args args, std::istream& in, std::ostream& out, std::ostream& err)
 int jwtCommand(Args args, std::istream& in, std::ostream& out, std::ostream& err);
 int dossierCommand(Args args, std::istream& in, std::ostream& out, std::ostream& err);
 int hashCommand(Args args, std::istream& in, std::ostream& out, std::ostream& err);
+int sheetCommand(Args args, std::istream& in, std::ostream& out, std::ostream& err);
 
 }  // namespace orvane::cli

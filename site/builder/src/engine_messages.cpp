@@ -1,6 +1,7 @@
 // The engines whose messages the pages translate. An engine with a message
 // table is listed here once; the build then checks its translations.
 #include "orvane/common/messages.h"
+#include "orvane/data/messages.h"
 #include "orvane/finance/messages.h"
 #include "orvane/office/messages.h"
 #include "orvane/paperwork/messages.h"
@@ -23,6 +24,7 @@ std::vector<MessageTable> engineMessageTables() {
       paperwork::kPaperworkMessages,
       textdev::kPrivacyMessages,
       pdfworkshop::kAtelierMessages,
+      data::kDataMessages,
   };
 }
 
