@@ -168,6 +168,12 @@ BuildReport buildSite(const BuildOptions& options) {
       assets["icons/" + entry.path().filename().string()] = readFile(entry.path());
     }
   }
+  // The program's screenshots, named by the software-centre metadata.
+  for (const auto& entry : fs::directory_iterator(siteSources / "captures")) {
+    if (entry.is_regular_file() && entry.path().extension() == ".png") {
+      assets["captures/" + entry.path().filename().string()] = readFile(entry.path());
+    }
+  }
   assets["manifest.webmanifest"] = manifest();
   assets["tools/_ouvertures"] = openingsModule(catalogue);
 
