@@ -578,6 +578,28 @@ export class FrameReader {
 }
 
 // ---------------------------------------------------------------------------
+// Identifiers
+
+const HEX = Array.from({ length: 256 }, (_, b) => b.toString(16).padStart(2, "0"));
+
+/**
+ * `count` random bytes, drawn 65,536 at a time (getRandomValues' limit per
+ * call): engines read no random source, the page draws for them.
+ */
+export function randomBytes(count) {
+  const bytes = new Uint8Array(count);
+  for (let at = 0; at < count; at += 65536) crypto.getRandomValues(bytes.subarray(at, Math.min(at + 65536, count)));
+  return bytes;
+}
+
+/** 16 random bytes as 32 lowercase hex digits: a new file's identifier. */
+export function randomId() {
+  let id = "";
+  for (const b of randomBytes(16)) id += HEX[b];
+  return id;
+}
+
+// ---------------------------------------------------------------------------
 // Workers
 
 const JOBS_ADDRESS = /^\/tools\/_[a-z0-9-]+(\?v=[A-Za-z0-9._-]*)?$/;

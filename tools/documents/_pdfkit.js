@@ -5,7 +5,7 @@
 // engine (tools/documents/pdf); loaded documents and open builds stay there
 // until `free()`. Long jobs can run in a module worker (`runInWorker`,
 // `assembleInWorker`, `splitInWorker`, `imagesInWorker`).
-import { EngineError, FrameWriter, Handle, loadEngine, runInWorker as runEngineJob } from "/tools/_engine?v=1";
+import { EngineError, FrameWriter, Handle, loadEngine, randomBytes, randomId, runInWorker as runEngineJob } from "/tools/_engine?v=1";
 import { tr } from "/tools/_ui?v=1";
 
 export { deflate, deflateRaw, inflate } from "/tools/_flate?v=1";
@@ -140,22 +140,6 @@ function inPageLanguage(report) {
 // A result frame: its JSON header, then the bytes it points into (see wasm_pdf.cpp).
 function unframe(frame) {
   return { header: JSON.parse(frame.text()), body: frame.rest() };
-}
-
-/** 16 random bytes as 32 lowercase hex digits: a new file's identifier. */
-export function randomId() {
-  let id = "";
-  for (const b of randomBytes(16)) id += HEX[b];
-  return id;
-}
-
-const HEX = Array.from({ length: 256 }, (_, b) => b.toString(16).padStart(2, "0"));
-
-// `count` random bytes, drawn 65,536 at a time (getRandomValues' limit per call).
-function randomBytes(count) {
-  const bytes = new Uint8Array(count);
-  for (let at = 0; at < count; at += 65536) crypto.getRandomValues(bytes.subarray(at, Math.min(at + 65536, count)));
-  return bytes;
 }
 
 /**

@@ -10,8 +10,8 @@
 // decides where the next block goes. A table's rows stay in the engine's
 // layout and are drawn from it when the file is composed.
 import { bytesOf } from "/tools/_documents?v=1";
-import { FrameReader, FrameWriter, loadEngine } from "/tools/_engine?v=1";
-import { fitsWinAnsi, PdfError, randomId, runInWorker, textWidth } from "/tools/_pdfkit?v=1";
+import { FrameReader, FrameWriter, loadEngine, randomId } from "/tools/_engine?v=1";
+import { fitsWinAnsi, PdfError, runInWorker, textWidth } from "/tools/_pdfkit?v=1";
 
 export { fitsWinAnsi, textWidth };
 

@@ -6,7 +6,7 @@
 // The computation is the finance engine's (/engines/finance): the schedule,
 // the rate solver, the table's CSV and its PDF. This module formats, reads
 // fields through the kit's readNumber, and hands the engine plain values.
-import { EngineError, loadEngine } from "/tools/_engine?v=1";
+import { EngineError, loadEngine, randomId } from "/tools/_engine?v=1";
 import { LOCALE, button, copy, download, el, fill, readNumber, tr } from "/tools/_ui?v=1";
 
 export const FR = /* libellés */ {
@@ -273,9 +273,6 @@ export function pdfTable(engine, description, { mention, now = Date.now(), id = 
   return { bytes: reader.rest(), unprintable: header.unprintable, name: "tableau.pdf" };
 }
 
-function randomId() {
-  return [...crypto.getRandomValues(new Uint8Array(16))].map((byte) => byte.toString(16).padStart(2, "0")).join("");
-}
 
 /** The tab-separated copy: labels, rows and totals. */
 export function toTsv(description) {

@@ -6,7 +6,7 @@
 // The engine holds the note's frame in every language of the site (in
 // English on Arabic pages, whose script the standard PDF fonts lack); the
 // content comes from the tool as the tool has it.
-import { EngineError, FrameWriter, loadEngine } from "/tools/_engine?v=1";
+import { EngineError, FrameWriter, loadEngine, randomId } from "/tools/_engine?v=1";
 import { LOCALE, button, download, el, fill, tr } from "/tools/_ui?v=1";
 
 export const FR = /* libellés */ {
@@ -44,9 +44,6 @@ export function wtf8(text) {
 const pad = (n, width = 2) => String(n).padStart(width, "0");
 const localDay = (date) => `${pad(date.getFullYear(), 4)}-${pad(date.getMonth() + 1)}-${pad(date.getDate())}`;
 
-function randomId() {
-  return [...crypto.getRandomValues(new Uint8Array(16))].map((byte) => byte.toString(16).padStart(2, "0")).join("");
-}
 
 // The engine's request (orvane_paperwork_note): a JSON header, then the texts in
 // the engine's order. `date` is the local day, YYYY-MM-DD; `now` in seconds.

@@ -5,7 +5,7 @@
 // handles: plan operations, `resume` and tab switches never parse again.
 // Long exports run in a module worker (_atelier-jobs.js) with progress and
 // cancellation; the worker parses its own copy of the sources once per job.
-import { EngineError, FrameWriter, Handle, loadEngine, runInWorker } from "/tools/_engine?v=1";
+import { EngineError, FrameWriter, Handle, loadEngine, randomId, runInWorker } from "/tools/_engine?v=1";
 import { fill, tr } from "/tools/_ui?v=1";
 
 /**
@@ -500,15 +500,4 @@ export async function planDansWorker(sources, pages) {
   for (const { bytes, nom } of sources) await ajouterDocument(plan, bytes, nom);
   plan.pages = pages.map(([src, page, rot]) => ({ src, page, rot }));
   return plan;
-}
-
-// ---------------------------------------------------------------------------
-
-const HEX = Array.from({ length: 256 }, (_, b) => b.toString(16).padStart(2, "0"));
-
-/** 16 random bytes as 32 lowercase hex digits: a new file's identifier. */
-function randomId() {
-  let id = "";
-  for (const b of crypto.getRandomValues(new Uint8Array(16))) id += HEX[b];
-  return id;
 }

@@ -169,9 +169,11 @@ BuildReport buildSite(const BuildOptions& options) {
     }
   }
   // The program's screenshots, named by the software-centre metadata.
-  for (const auto& entry : fs::directory_iterator(siteSources / "captures")) {
-    if (entry.is_regular_file() && entry.path().extension() == ".png") {
-      assets["captures/" + entry.path().filename().string()] = readFile(entry.path());
+  if (fs::is_directory(siteSources / "captures")) {
+    for (const auto& entry : fs::directory_iterator(siteSources / "captures")) {
+      if (entry.is_regular_file() && entry.path().extension() == ".png") {
+        assets["captures/" + entry.path().filename().string()] = readFile(entry.path());
+      }
     }
   }
   assets["manifest.webmanifest"] = manifest();
