@@ -5,9 +5,11 @@
 #include "orvane/office/messages.h"
 #include "orvane/pdf/messages.h"
 #include "orvane/site/build.h"
+#include "orvane/textdev/text_messages.h"
 
 namespace orvane::site {
 
-std::vector<MessageTable> engineMessageTables() { return {kCommonMessages, office::kOfficeMessages, pdf::kPdfMessages, pdf::kStructureLabels, finance::kFinanceMessages}; }
+std::vector<MessageTable> engineMessageTables() { return {kCommonMessages, office::kOfficeMessages, pdf::kPdfMessages, pdf::kStructureLabels, finance::kFinanceMessages,
+                                                                   textdev::kRegexPhrases, textdev::kJsonMessages}; }
 
 }  // namespace orvane::site
