@@ -4,6 +4,8 @@
 #include <stdexcept>
 
 #include "code_points.h"
+#include "orvane/common/messages.h"
+#include "orvane/textdev/text_messages.h"
 
 namespace orvane::textdev {
 namespace {
@@ -314,7 +316,9 @@ std::string explainJson(std::string_view request) {
   bool unicode = options.contains("unicode") && options["unicode"].is_boolean() && options["unicode"].get<bool>();
   nlohmann::json phrases = nlohmann::json::array();
   for (Phrase& phrase : explainPattern(options["pattern"].get_ref<const std::string&>(), unicode)) {
-    phrases.push_back({{"code", phrase.code}, {"params", std::move(phrase.params)}, {"lazy", phrase.lazy}});
+    std::string french = fillMessage(messageOf(kRegexPhrases, phrase.code).french, phrase.params);
+    phrases.push_back({{"code", phrase.code}, {"params", std::move(phrase.params)}, {"lazy", phrase.lazy}, {"text", french},
+                       {"suffix", phrase.lazy ? std::string(messageOf(kRegexPhrases, "lazy").french) : std::string()}});
   }
   return phrases.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
 }

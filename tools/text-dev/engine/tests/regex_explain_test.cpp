@@ -68,8 +68,8 @@ TEST(RegexExplain, EscapesReadForWhatTheyAre) {
 
 TEST(RegexExplain, PageJson) {
   auto phrases = nlohmann::json::parse(explainJson(R"({"pattern":"a+?","unicode":false})"));
-  EXPECT_EQ(phrases, nlohmann::json::parse(R"([{"code":"literalText","params":{"text":"a"},"lazy":false},
-                                               {"code":"repeatSome","params":{},"lazy":true}])"));
+  EXPECT_EQ(phrases, nlohmann::json::parse(R"([{"code":"literalText","params":{"text":"a"},"lazy":false,"text":"le texte « a »","suffix":""},
+                                               {"code":"repeatSome","params":{},"lazy":true,"text":"répété une fois ou plus","suffix":", au plus court"}])"));
   EXPECT_THROW(explainJson("{}"), std::invalid_argument);
 }
 

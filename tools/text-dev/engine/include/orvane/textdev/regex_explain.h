@@ -20,7 +20,8 @@ struct Phrase {
 // escapes; without it they are the letters u and p, as the engine reads them.
 std::vector<Phrase> explainPattern(std::string_view pattern, bool unicode);
 
-// The page's call: {"pattern", "unicode"} → [{"code", "params", "lazy"}…].
+// The page's call: {"pattern", "unicode"} → [{"code", "params", "lazy",
+// "text", "suffix"}…]: the French phrase, and the lazy suffix when lazy.
 std::string explainJson(std::string_view request);
 
 }  // namespace orvane::textdev
