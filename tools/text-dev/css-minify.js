@@ -1,7 +1,7 @@
 // css-minify: minifies a style sheet as it is typed. The text engine keeps
 // strings, unquoted addresses and /*! licence comments, and every space whose
 // removal would change the sheet (".nav :hover", "and (", calc()'s "+").
-import { button, copy, download, el, field, fill, message, NUMBER_TAG, replace, root, row, stats, t, tr } from "/tools/_ui?v=1";
+import { button, copy, download, el, field, message, NUMBER_TAG, replace, root, row, stats, t, tr } from "/tools/_ui?v=1";
 import { checkbox, textEngine } from "/tools/_text?v=1";
 
 export const FR = /* libellés */ {
@@ -10,7 +10,6 @@ export const FR = /* libellés */ {
   "minified": "Feuille minifiée",
   "commentsRemoved": "commentaires retirés",
   "copyResult": "Copier le résultat",
-  "sizeKo": "{size} {unit}",
   "licenceNote": "Les commentaires ouverts par /*! sont conservés : c'est la convention des mentions de licence.",
   "sample": "/* Carte de présentation */\n.carte {\n  background: #ffffff;\n  border-radius: 12px;\n  padding: 0.75rem 1.25rem;\n  box-shadow: 0 2px 8px rgba(0, 0, 0, 0.15);\n}\n\n.carte:hover {\n  box-shadow: 0 4px 16px rgba(0, 0, 0, 0.25);\n}\n"
 };
@@ -30,7 +29,7 @@ export function figures(sheet, result) {
   const after = encoder.encode(result.css).length;
   const size = new Intl.NumberFormat(NUMBER_TAG, { minimumFractionDigits: 1, maximumFractionDigits: 1 });
   const whole = new Intl.NumberFormat(NUMBER_TAG);
-  const ko = (bytes) => fill(T("sizeKo"), { size: size.format(bytes / 1024), unit: message("kilobyte") });
+  const ko = (bytes) => size.format(bytes / 1024) + " " + message("kilobyte");
   const gain = before === 0 ? 0 : Math.round((1 - after / before) * 100);
   return [
     [ko(before), t("before")],

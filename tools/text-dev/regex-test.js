@@ -10,8 +10,6 @@ import { runRegex } from "/tools/_regex-worker?v=1";
 export const FR = /* libellés */ {
   "pattern": "Expression régulière",
   "patternHint": "Sans les barres obliques encadrantes.",
-  "patternDefault": "(\\d{2})/(\\d{2})/(\\d{4})",
-  "patternPlaceholder": "[A-Z]{2}\\d{2}[A-Z0-9]{11,30}",
   "options": "Options",
   "optionsHint": "g : toutes les occurrences · i : ignorer la casse · m : multiligne · s : le point inclut le saut de ligne",
   "text": "Texte à tester",
@@ -42,6 +40,9 @@ export const FR = /* libellés */ {
   "tooSlow": "Le motif met trop de temps à parcourir ce texte : la recherche a été arrêtée au bout de {seconds} secondes. Des répétitions imbriquées comme (a+)+ font exploser le nombre d'essais ; rendez le motif plus précis."
 };
 const T = tr("regex-test", FR);
+
+const PATTERN_DEFAULT = String.raw`(\d{2})/(\d{2})/(\d{4})`;
+const PATTERN_PLACEHOLDER = String.raw`[A-Z]{2}\d{2}[A-Z0-9]{11,30}`;
 
 /** Matches highlighted in the text and listed, at most. */
 export const SHOWN = { highlighted: 500, listed: 60 };
@@ -142,8 +143,8 @@ class Matcher {
 
 function buildPage(host) {
   const number = new Intl.NumberFormat(NUMBER_TAG);
-  const pattern = el("input", { type: "text", spellcheck: "false", class: "regex-pattern", placeholder: T("patternPlaceholder"), dir: "ltr" });
-  pattern.value = T("patternDefault");
+  const pattern = el("input", { type: "text", spellcheck: "false", class: "regex-pattern", placeholder: PATTERN_PLACEHOLDER, dir: "ltr" });
+  pattern.value = PATTERN_DEFAULT;
   const options = el("input", { type: "text", spellcheck: "false", class: "regex-options", placeholder: "gimsu", dir: "ltr" });
   options.value = "g";
   const text = el("textarea", { rows: "6", spellcheck: "false", class: "regex-text" });
