@@ -16,6 +16,10 @@ constexpr std::array kCommands = {
     Command{"pdf", "info FILE | merge -o OUT IN... | pages IN RANGES -o OUT | split IN OUTDIR | text IN | images IN OUTDIR", "reads, merges, selects, splits PDF files and extracts their text and images", pdfCommand},
     Command{"office", "xlsx-to-csv IN [--sheet S] [--sep SEP] | csv-to-xlsx IN OUT | txt-to-docx IN OUT | docx-text IN | pptx-text IN", "converts workbooks to and from CSV, text to a document, prints the text of a document or presentation", officeCommand},
     Command{"vat", "add|remove AMOUNT RATE", "adds VAT to an amount excluding tax or removes it from an amount including tax", vatCommand},
+    Command{"diff", "A B [--words] [--ignore-space]", "compares two texts line by line (and the changed words)", diffCommand},
+    Command{"json", "format|compact|check [FILE]", "indents, compacts or checks JSON, numbers and key order as written", jsonCommand},
+    Command{"css", "minify [--keep-long] [FILE]", "minifies a style sheet", cssCommand},
+    Command{"invisible", "scan|clean [OPTIONS] [FILE]", "lists or removes invisible characters and look-alike letters", invisibleCommand},
 };
 
 void printHelp(std::ostream& out) {

@@ -35,5 +35,10 @@ int csvCommand(Args args, std::istream& in, std::ostream& out, std::ostream& err
 int pdfCommand(Args args, std::istream& in, std::ostream& out, std::ostream& err);
 int officeCommand(Args args, std::istream& in, std::ostream& out, std::ostream& err);
 int vatCommand(Args args, std::istream& in, std::ostream& out, std::ostream& err);
+// text_command.cpp
+int diffCommand(Args args, std::istream& in, std::ostream& out, std::ostream& err);
+int jsonCommand(Args args, std::istream& in, std::ostream& out, std::ostream& err);
+int cssCommand(Args args, std::istream& in, std::ostream& out, std::ostream& err);
+int invisibleCommand(Args args, std::istream& in, std::ostream& out, std::ostream& err);
 
 }  // namespace orvane::cli
