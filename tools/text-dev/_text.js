@@ -44,6 +44,11 @@ const TONES = {
 /** Marks a node with a tone: a light background of the accent, danger or amber colour. */
 export function tone(node, name) {
   node.classList.add("text-" + name);
+  return tint(node, name);
+}
+
+/** The tone's background alone (a row holding marked words). */
+export function tint(node, name) {
   node.style.background = TONES[name];
   node.style.borderRadius = "3px";
   return node;

@@ -2,7 +2,7 @@
 // lines word by word, at every keystroke. The text engine computes the
 // minimal difference; rows go into the page as text nodes only.
 import { copy, counted, el, field, fill, NUMBER_TAG, replace, root, row, stats, t, tr, button } from "/tools/_ui?v=1";
-import { checkbox, monospace, textEngine, tone } from "/tools/_text?v=1";
+import { checkbox, monospace, textEngine, tint, tone } from "/tools/_text?v=1";
 
 export const FR = /* libellés */ {
   "original": "Version d'origine",
@@ -62,8 +62,8 @@ function rowNode([mark, number, shown]) {
   line.style.display = "flex";
   line.style.gap = "6px";
   line.style.padding = "1px 6px";
-  if (mark === "+") tone(line, "added");
-  if (mark === "-") tone(line, "removed");
+  if (mark === "+") tint(line, "added");
+  if (mark === "-") tint(line, "removed");
   return line;
 }
 
@@ -94,8 +94,13 @@ export function presentDiff(result, number = new Intl.NumberFormat(NUMBER_TAG)) 
 function buildPage(host) {
   const original = el("textarea", { rows: "10", spellcheck: "false", class: "diff-original" });
   const modified = el("textarea", { rows: "10", spellcheck: "false", class: "diff-modified" });
-  original.value = T("sampleOriginal");
-  modified.value = T("sampleModified");
+  // Loaded by a workbench switch (its address carries "atelier"), the tool
+  // starts empty, so that the text brought from the previous tool lands in
+  // the original version; opened as a page, it shows the example pair.
+  if (!new URL(import.meta.url).searchParams.has("atelier")) {
+    original.value = T("sampleOriginal");
+    modified.value = T("sampleModified");
+  }
   const ignoreCase = checkbox(t("ignoreCase"), false);
   const ignoreSpace = checkbox(T("ignoreSpace"), true);
   const words = checkbox(T("showWords"), true);
