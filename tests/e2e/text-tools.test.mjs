@@ -31,7 +31,7 @@ async function open(path) {
 const fill = (css, value) => session.execute(`
   const field = document.querySelector(arguments[0]);
   field.value = arguments[1];
-  field.dispatchEvent(new Event("input", { bubbles: true }));`, { args: [css, value] });
+  field.dispatchEvent(new Event("input", { bubbles: true }));`, [css, value]);
 
 const PAGES = [
   { lang: "fr", prefix: "", wordCount: "compter-mots", regex: "tester-expression-reguliere", json: "formater-json", css: "minifier-css",
@@ -55,7 +55,7 @@ describe("text workbench", () => {
   for (const page of PAGES) {
     test(`${page.lang}: the text moves from tool to tool, each computing at once`, async () => {
       await open(`${page.prefix}/${page.wordCount}`);
-      assert.equal(await session.execute("return document.documentElement.lang || document.documentElement.dataset.locale"), page.lang);
+      assert.equal(await session.execute("return document.documentElement.dataset.locale"), page.lang);
       await click(session, "#tool textarea");
       type("un deux");
       await session.waitFor("return document.querySelector('#tool .word-count .v')?.textContent === '2'");
@@ -71,7 +71,7 @@ describe("text workbench", () => {
         rows: [...document.querySelectorAll("#tool .invisible-row code")].map((c) => c.textContent) };`);
       assert.deepEqual(invisible, {
         text: CARRIED, cleaned: "10 paypal\n2 banane\n10 paypal\n2 banane\n33 cerise",
-        summary: page.cleanSentence, rows: ["U+200B", "U+0430"],
+        summary: page.cleanSentence, rows: ["U+0430", "U+200B"],
       });
 
       await click(session, 'a[data-workbench-mode][data-impl="dedupe-lines"]');
@@ -109,15 +109,17 @@ describe("regular-expression tester", () => {
       await open(`${page.prefix}/${page.regex}`);
       await session.waitFor("return document.querySelectorAll('#tool .regex-list li').length === 2");
       assert.equal(await session.execute("return document.querySelector('#tool .regex-line').textContent"), page.firstMatch);
-      await fill("#tool .regex-text", "a".repeat(40) + "!");
-      await fill("#tool .regex-pattern", "(a+)+$");
+      // Nested repetitions: each added "a" doubles the attempts (17 take 1.6 s here;
+      // the engine itself gives up after about 1.8 s, reporting no match).
+      await fill("#tool .regex-text", "a".repeat(39) + "!");
+      await fill("#tool .regex-pattern", "((a+)+)+$");
       const started = Date.now();
       await session.waitFor("return document.querySelector('#tool .regex-timeout') !== null", { timeout: 20000 });
       assert.ok(Date.now() - started < 15000);
       assert.ok((await session.execute("return document.querySelector('#tool .regex-timeout').textContent")).startsWith(page.slow));
       // The page answers at once, on a fresh worker.
       await fill("#tool .regex-pattern", "a{3}");
-      await session.waitFor("return document.querySelectorAll('#tool .regex-list li').length === 13");
+      await session.waitFor("return document.querySelectorAll('#tool .regex-list li').length === 13");  // 39 a's, three at a time
       assert.equal(await session.execute("return document.querySelector('#tool .regex-timeout')"), null);
       const phrases = await session.execute("return [...document.querySelectorAll('#tool .regex-phrases li')].length");
       assert.equal(phrases, 2);

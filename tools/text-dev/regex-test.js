@@ -37,7 +37,7 @@ export const FR = /* libellés */ {
   "named": "Nommés",
   "notCaptured": "(non capturé)",
   "copyMatches": "Copier les correspondances",
-  "tooSlow": "Le motif met trop de temps à parcourir ce texte : la recherche a été arrêtée au bout de {seconds} secondes. Des répétitions imbriquées comme (a+)+ font exploser le nombre d'essais ; rendez le motif plus précis."
+  "tooSlow": "Le motif met trop de temps à parcourir ce texte : la recherche a été arrêtée au bout d'une seconde. Des répétitions imbriquées comme (a+)+ font exploser le nombre d'essais ; rendez le motif plus précis."
 };
 const T = tr("regex-test", FR);
 
@@ -46,8 +46,12 @@ const PATTERN_PLACEHOLDER = String.raw`[A-Z]{2}\d{2}[A-Z0-9]{11,30}`;
 
 /** Matches highlighted in the text and listed, at most. */
 export const SHOWN = { highlighted: 500, listed: 60 };
-/** How long one test may run before its worker is ended. */
-export const TIME_LIMIT_MS = 2000;
+/**
+ * How long one test may run before its worker is ended. WebKit's engine gives
+ * up by itself on a runaway match after about 1.8 s and then reports "no
+ * match", which would read as a wrong result: the limit comes first.
+ */
+export const TIME_LIMIT_MS = 1000;
 
 /** The flags kept from the options field: g, i, m, s, u, y, each once, in their first order. */
 export function readFlags(text) {
@@ -110,14 +114,11 @@ class Matcher {
   #id = 0;
 
   run(job) {
-    this.#stop();
+    this.#stop("superseded");
     this.#worker ??= new Worker(new URL("/tools/_regex-worker?v=" + (new URL(import.meta.url).searchParams.get("v") ?? "1"), location.href), { type: "module" });
     const id = ++this.#id;
     return new Promise((resolve, reject) => {
-      const timer = setTimeout(() => {
-        this.#stop();
-        reject(new Error("timeout"));
-      }, TIME_LIMIT_MS);
+      const timer = setTimeout(() => this.#stop("timeout"), TIME_LIMIT_MS);
       this.#pending = { id, resolve, reject, timer };
       this.#worker.onmessage = (event) => {
         const pending = this.#pending;
@@ -131,10 +132,12 @@ class Matcher {
     });
   }
 
-  #stop() {
+  // Ends the running test, if any: its worker is terminated, its promise
+  // rejected with `reason` ("superseded" or "timeout").
+  #stop(reason) {
     if (this.#pending === null) return;
     clearTimeout(this.#pending.timer);
-    this.#pending.reject(new Error("superseded"));
+    this.#pending.reject(new Error(reason));
     this.#pending = null;
     this.#worker?.terminate();
     this.#worker = null;
@@ -187,7 +190,7 @@ function buildPage(host) {
     } catch (failure) {
       if (mine !== run || failure.message === "superseded") return;
       if (failure.message === "timeout") {
-        replace(results, el("p", { class: "err regex-timeout" }, fill(T("tooSlow"), { seconds: number.format(TIME_LIMIT_MS / 1000) })));
+        replace(results, el("p", { class: "err regex-timeout" }, T("tooSlow")));
         return;
       }
       throw failure;
