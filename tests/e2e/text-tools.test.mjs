@@ -82,7 +82,7 @@ describe("text workbench", () => {
 
       await click(session, 'a[data-workbench-mode][data-impl="sort-lines"]');
       await session.waitFor("return document.querySelector('#tool .sort-output')?.value !== ''");
-      await click(session, '#tool button[data-order="numeric"]');
+      await click(session, '#tool button[data-choice="numeric"]');
       await session.waitFor("return document.querySelector('#tool .sort-output').value.startsWith('2 banane')");
       assert.equal(await session.execute("return document.querySelector('#tool .sort-output').value"),
         "2 banane\n2 banane\n10 p\u0430ypal\u200b\n10 paypal\n33 cerise");

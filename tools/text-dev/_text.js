@@ -2,7 +2,7 @@
 // kind, a labelled check box, the texts the engine gives in French, and the
 // highlight tones of differences, matches and detected characters.
 import { EngineError, loadEngine } from "/tools/_engine?v=1";
-import { el, fill } from "/tools/_ui?v=1";
+import { button, el, fill, row } from "/tools/_ui?v=1";
 
 /** The text engine's error kind (its failures are the generic one). */
 export class TextError extends EngineError {}
@@ -22,6 +22,30 @@ export function checkbox(label, checked, note) {
     note ? el("div", { class: "hint" }, note) : null,
   ]);
   return { node, input };
+}
+
+/**
+ * A row of buttons of which one is chosen (`aria-pressed`), for the choice of
+ * an operation: `options` are [name, label] pairs; `choose(name)` marks one.
+ */
+export function choiceGroup(options, label, onChoose) {
+  const buttons = options.map(([name, text]) => {
+    const b = button(text, () => onChoose(name));
+    b.dataset.choice = name;
+    return b;
+  });
+  const node = row(buttons, true);
+  node.classList.add("choices");
+  node.setAttribute("role", "group");
+  node.setAttribute("aria-label", label);
+  const choose = (chosen) => {
+    for (const b of buttons) {
+      const on = b.dataset.choice === chosen;
+      b.classList.toggle("ghost", !on);
+      b.setAttribute("aria-pressed", String(on));
+    }
+  };
+  return { node, choose };
 }
 
 /**

@@ -3,7 +3,7 @@
 // members keep their order, and duplicate keys are reported instead of
 // silently merged; an error names its line and column.
 import { button, copy, counted, el, field, fill, NUMBER_TAG, replace, root, row, t, tr } from "/tools/_ui?v=1";
-import { engineText, textEngine } from "/tools/_text?v=1";
+import { choiceGroup, engineText, textEngine } from "/tools/_text?v=1";
 
 export const FR = /* libellés */ {
   "placeholder": "Collez votre JSON ici…",
@@ -48,28 +48,16 @@ function buildPage(host) {
   const output = el("textarea", { rows: "12", readonly: true, class: "json-output", dir: "ltr" });
   const status = el("div", { class: "json-status", "aria-live": "polite" });
   let operation = "format";
-  const choices = [["format", t("beautify")], ["compact", t("minify")], ["validate", T("validateOnly")]].map(([name, label]) => {
-    const b = button(label, () => {
-      operation = name;
-      update();
-    });
-    b.dataset.operation = name;
-    return b;
+  const choices = choiceGroup([["format", t("beautify")], ["compact", t("minify")], ["validate", T("validateOnly")]], T("mode"), (name) => {
+    operation = name;
+    update();
   });
-  const group = row(choices, true);
-  group.classList.add("choices");
-  group.setAttribute("role", "group");
-  group.setAttribute("aria-label", T("mode"));
   const copyButton = button(T("copyResult"), () => copy(output.value, copyButton), true);
   let run = 0;
 
   async function update() {
     const mine = ++run;
-    for (const b of choices) {
-      const on = b.dataset.operation === operation;
-      b.classList.toggle("ghost", !on);
-      b.setAttribute("aria-pressed", String(on));
-    }
+    choices.choose(operation);
     if (input.value.trim() === "") {
       output.value = "";
       replace(status);
@@ -90,7 +78,7 @@ function buildPage(host) {
   }
 
   input.addEventListener("input", update);
-  host.append(field(t("input"), input), group, status, field(t("result"), output), row([copyButton], true), el("p", { class: "note" }, T("keptNote")));
+  host.append(field(t("input"), input), choices.node, status, field(t("result"), output), row([copyButton], true), el("p", { class: "note" }, T("keptNote")));
   update();
 }
 

@@ -1,7 +1,8 @@
 // sort-lines: sorts the non-blank lines of a text five ways. Alphabetical
 // order is the French collation of the page's Intl service: the rules stay
 // in JavaScript.
-import { button, copy, el, field, replace, root, row, t, tr } from "/tools/_ui?v=1";
+import { button, copy, el, field, root, row, t, tr } from "/tools/_ui?v=1";
+import { choiceGroup } from "/tools/_text?v=1";
 
 export const FR = /* libellés */ {
   "placeholder": "Collez une ligne par élément…",
@@ -44,31 +45,19 @@ function buildPage(host) {
   const input = el("textarea", { rows: "10", spellcheck: "false", placeholder: T("placeholder"), class: "sort-input" });
   const output = el("textarea", { rows: "10", readonly: true, class: "sort-output" });
   let chosen = "ascending";
-  const choices = Object.keys(ORDERS).map((name) => {
-    const b = button(T(name), () => {
-      chosen = name;
-      update();
-    });
-    b.dataset.order = name;
-    return b;
+  const choices = choiceGroup(Object.keys(ORDERS).map((name) => [name, T(name)]), T("order"), (name) => {
+    chosen = name;
+    update();
   });
-  const group = row(choices, true);
-  group.classList.add("choices");
-  group.setAttribute("role", "group");
-  group.setAttribute("aria-label", T("order"));
   const copyButton = button(T("copyResult"), () => copy(output.value, copyButton), true);
 
   function update() {
-    for (const b of choices) {
-      const on = b.dataset.order === chosen;
-      b.classList.toggle("ghost", !on);
-      b.setAttribute("aria-pressed", String(on));
-    }
+    choices.choose(chosen);
     output.value = sortLines(input.value, chosen).join("\n");
   }
 
   input.addEventListener("input", update);
-  host.append(field(t("yourList"), input), group, field(t("result"), output), row([copyButton], true));
+  host.append(field(t("yourList"), input), choices.node, field(t("result"), output), row([copyButton], true));
   update();
 }
 

@@ -113,7 +113,7 @@ test("JSON formatter page: kept literals, duplicates, the error's place", async 
   assert.equal(document.querySelector(".json-output").value, '{\n  "a": 12345678901234567890,\n  "a": 1e400\n}');
   assert.equal(document.querySelector(".json-ok").textContent, "JSON valide");
   assert.match(document.querySelector(".json-duplicates").textContent, /« a » ligne 1, colonne 29/);
-  document.querySelector('button[data-operation="compact"]').click();
+  document.querySelector('button[data-choice="compact"]').click();
   await until(() => document.querySelector(".json-output").value === '{"a":12345678901234567890,"a":1e400}');
   setValue(".json-input", '{"a": [1,]}');
   await until(() => document.querySelector(".json-error") !== null);
