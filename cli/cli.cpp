@@ -35,6 +35,10 @@ constexpr std::array kCommands = {
     Command{"jwt", "[--secret-file F] < TOKEN", "decodes a JSON Web Token read on standard input and checks its HMAC signature", jwtCommand},
     Command{"dossier", "create OUT.zip FILE... | verify IN.zip", "gathers files into a proof dossier, or checks an exported one against its manifest", dossierCommand},
     Command{"hash", "[--algo SHA-1|SHA-256|SHA-384|SHA-512] FILE", "writes the digest of a file, read in pieces", hashCommand},
+    Command{"diff", "A B [--words] [--ignore-space]", "compares two texts line by line (and the changed words)", diffCommand},
+    Command{"json", "format|compact|check [FILE]", "indents, compacts or checks JSON, numbers and key order as written", jsonCommand},
+    Command{"css", "minify [--keep-long] [FILE]", "minifies a style sheet", cssCommand},
+    Command{"invisible", "scan|clean [OPTIONS] [FILE]", "lists or removes invisible characters and look-alike letters", invisibleCommand},
 };
 
 void printHelp(std::ostream& out) {

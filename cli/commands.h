@@ -47,5 +47,9 @@ int jwtCommand(Args args, std::istream& in, std::ostream& out, std::ostream& err
 int dossierCommand(Args args, std::istream& in, std::ostream& out, std::ostream& err);
 int hashCommand(Args args, std::istream& in, std::ostream& out, std::ostream& err);
 int sheetCommand(Args args, std::istream& in, std::ostream& out, std::ostream& err);
+int diffCommand(Args args, std::istream& in, std::ostream& out, std::ostream& err);
+int jsonCommand(Args args, std::istream& in, std::ostream& out, std::ostream& err);
+int cssCommand(Args args, std::istream& in, std::ostream& out, std::ostream& err);
+int invisibleCommand(Args args, std::istream& in, std::ostream& out, std::ostream& err);
 
 }  // namespace orvane::cli

@@ -9,6 +9,7 @@
 #include "orvane/pdfworkshop/messages.h"
 #include "orvane/site/build.h"
 #include "orvane/textdev/privacy_messages.h"
+#include "orvane/textdev/text_messages.h"
 
 namespace orvane::site {
 
@@ -23,6 +24,8 @@ std::vector<MessageTable> engineMessageTables() {
       finance::kLoanMessages,
       paperwork::kPaperworkMessages,
       textdev::kPrivacyMessages,
+      textdev::kRegexPhrases,
+      textdev::kJsonMessages,
       pdfworkshop::kAtelierMessages,
       data::kDataMessages,
   };
