@@ -23,26 +23,67 @@ export function randomBytes(count) {
   return bytes;
 }
 
-// Pieces of a file handed to the engine one at a time: the engine's heap and
-// the page hold one piece, never the whole file.
-export const HASH_CHUNK = 4 * 1024 * 1024;
+// Pieces of a file handed to the engine one at a time, with the next few
+// already being read: reading overlaps the digest (the file reader works off
+// the page's thread), and the engine's heap and the page hold a few pieces,
+// never the whole file. Measured in bench/README.md ("Privacy tools").
+export const HASH_CHUNK = 1024 * 1024;
+const PIECES_AHEAD = 4;
 
 /**
  * The lower-case hexadecimal digest of a Blob (a file), read in pieces of
- * HASH_CHUNK bytes; `onProgress(done, total)` after each piece.
+ * HASH_CHUNK bytes; `onProgress(done, total)` after each piece. Between pieces
+ * the page gets a turn of its event loop, so that it repaints and answers
+ * even when the reads are ahead of the digest.
  */
 export async function hashBlob(engine, blob, algorithm, onProgress) {
   const { handle } = engine.callJson("orvane_textdev_hash_begin", algorithm);
+  const turns = new EventLoopTurns();
+  const reads = [];
+  let readFrom = 0;
+  const readAhead = () => {
+    for (; reads.length < PIECES_AHEAD && readFrom < blob.size; readFrom += HASH_CHUNK) {
+      const read = blob.slice(readFrom, readFrom + HASH_CHUNK).arrayBuffer();
+      read.catch(() => {}); // a failure is raised when its piece's turn comes; the later reads' are dropped
+      reads.push(read);
+    }
+  };
   try {
-    for (let at = 0; at < blob.size; at += HASH_CHUNK) {
-      const piece = new Uint8Array(await blob.slice(at, at + HASH_CHUNK).arrayBuffer());
+    readAhead();
+    for (let done = 0; reads.length > 0; ) {
+      const piece = new Uint8Array(await reads.shift());
+      readAhead();
       engine.callBytes("orvane_textdev_hash_update", handle, piece);
-      onProgress?.(Math.min(blob.size, at + HASH_CHUNK), blob.size);
+      done += piece.length;
+      onProgress?.(done, blob.size);
+      await turns.next();
     }
     return engine.callText("orvane_textdev_hash_finish", handle);
   } catch (error) {
     engine.callBytes("orvane_textdev_hash_release", handle);
     throw error;
+  } finally {
+    turns.close();
+  }
+}
+
+// Turns of the event loop, each one task (a message to itself): a timer would
+// wait at least a millisecond, an awaited promise that is already settled
+// lets nothing else run. Closed at the end, or its port keeps node running.
+class EventLoopTurns {
+  #channel = new MessageChannel();
+  #waiting = [];
+  constructor() {
+    this.#channel.port1.onmessage = () => this.#waiting.shift()?.();
+  }
+  next() {
+    return new Promise((resolve) => {
+      this.#waiting.push(resolve);
+      this.#channel.port2.postMessage(null);
+    });
+  }
+  close() {
+    this.#channel.port1.close();
   }
 }
 
