@@ -12,7 +12,7 @@ import { test } from "node:test";
 import * as jose from "jose";
 import wcag from "wcag-contrast";
 
-import { HASH_CHUNK, hashBlob, textEngine } from "/tools/_privacy?v=1";
+import { HASH_CHUNK, HASH_IN_WORKER_FROM, hashBlob, textEngine } from "/tools/_privacy?v=1";
 import { exporterDossier, manifestePreuve, nomFichierSûr, nomFichierUnique, verifierDossier } from "/tools/_preuve?v=1";
 import { FR as QR_FR, encoder } from "/tools/qrcode?v=1";
 import { FR as JWT_FR, decoder, relativeTime, validity, verdict } from "/tools/jwt-decode?v=1";
@@ -196,6 +196,19 @@ test("hashing a file leaves the page its turns and stops cleanly on a read that 
     process.off("unhandledRejection", onUnhandled);
   }
   assert.equal(await hashBlob(engine, new Blob([bytes]), "SHA-256"), digest, "the engine hashes the next file as usual");
+});
+
+test("a large file is digested in a worker while the page reads it, with its progress, its read failures and the engine's errors", async () => {
+  const bytes = new Uint8Array(HASH_IN_WORKER_FROM + 17).map((_, i) => (i * 13) % 241);
+  for (const [name, node] of [["SHA-256", "sha256"], ["SHA-512", "sha512"]]) {
+    const seen = [];
+    const digest = await hashBlob(engine, new Blob([bytes]), name, (done, total) => seen.push([done, total]));
+    assert.equal(digest, createHash(node).update(bytes).digest("hex"), name);
+    assert.deepEqual(seen.at(-1), [bytes.length, bytes.length]);
+    assert.ok(seen.every(([done], i) => i === 0 || done > seen[i - 1][0]), "progress only grows");
+  }
+  await assert.rejects(hashBlob(engine, settledBlob(bytes, 5 * HASH_CHUNK), "SHA-256"), /unreadable piece/);
+  await assert.rejects(hashBlob(engine, new Blob([bytes]), "MD5"), (error) => error.code === "hashAlgorithm" && error.params.name === "MD5");
 });
 
 test("proof dossier through wasm: names, export, unzip -t, verification", () => {
