@@ -1,7 +1,8 @@
 // _privacy: what the privacy and developer tools share — the text engine
 // (/engines/text-dev) with its error kind, random bytes from the platform's
 // cryptographic source, and files hashed piece by piece so that a file of any
-// size is read in bounded memory.
+// size is read in bounded memory (a large one in a worker: this module is
+// also that worker's jobs module).
 import { EngineError, loadEngine, runInWorker } from "/tools/_engine?v=1";
 
 /** The text engine's error kind: its messages are translated in this module's dictionary section. */
@@ -30,8 +31,9 @@ export const HASH_CHUNK = 1024 * 1024;
 // Pieces being read, or waiting for the worker's digest, at any time.
 const PIECES_AHEAD = 4;
 // From this size a file is digested in a worker while the page reads it: the
-// two then run at once (in the page, reading takes a quarter of the time
-// again). Below it, starting a worker costs more than it saves.
+// two then run at once (on the page's thread alone, reading adds about a
+// third to the digest's time). Below it, a worker's start costs more than
+// it saves.
 export const HASH_IN_WORKER_FROM = 16 * HASH_CHUNK;
 const JOBS = "/tools/_privacy?v=1";
 
