@@ -100,6 +100,18 @@ const CASES = {
     await clickButton(0);
     const digest = await session.waitFor(`return document.querySelector(".hash-result .out")?.textContent`);
     assert.equal(digest, createHash("sha256").update(text).digest("hex"));
+    // A file large enough to be digested in a worker while the page reads it.
+    const size = 17 * 1024 * 1024 + 5;
+    const bytes = new Uint8Array(size).map((_, i) => (i * 7) % 251);
+    await session.execute(
+      `const zone = document.querySelector("#tool .drop-zone");
+       const data = new DataTransfer();
+       data.items.add(new File([new Uint8Array(arguments[0]).map((_, i) => (i * 7) % 251)], "grand.bin"));
+       zone.dispatchEvent(new DragEvent("drop", { dataTransfer: data, bubbles: true, cancelable: true }));`,
+      [size],
+    );
+    const fileDigest = await session.waitFor(`const out = document.querySelector(".hash-result .out"); return out && out.textContent !== arguments[0] && out.textContent`, { args: [digest] });
+    assert.equal(fileDigest, createHash("sha256").update(bytes).digest("hex"));
   },
   async base64(lang) {
     await setValue("#tool textarea", "é");

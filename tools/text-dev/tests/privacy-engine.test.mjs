@@ -12,7 +12,7 @@ import { test } from "node:test";
 import * as jose from "jose";
 import wcag from "wcag-contrast";
 
-import { hashBlob, textEngine } from "/tools/_privacy?v=1";
+import { HASH_CHUNK, HASH_IN_WORKER_FROM, hashBlob, textEngine } from "/tools/_privacy?v=1";
 import { exporterDossier, manifestePreuve, nomFichierSûr, nomFichierUnique, verifierDossier } from "/tools/_preuve?v=1";
 import { FR as QR_FR, encoder } from "/tools/qrcode?v=1";
 import { FR as JWT_FR, decoder, relativeTime, validity, verdict } from "/tools/jwt-decode?v=1";
@@ -147,11 +147,68 @@ test("digests of texts and of files read in pieces equal node's", async () => {
   const text = "Empreinte — é 👍🏽";
   for (const [name, node] of [["SHA-256", "sha256"], ["SHA-1", "sha1"], ["SHA-384", "sha384"], ["SHA-512", "sha512"]])
     assert.equal(textDigest(engine, text, name), createHash(node).update(text).digest("hex"), name);
-  const bytes = new Uint8Array(9 * 1024 * 1024 + 17).map((_, i) => (i * 31) % 251); // three pieces
+  const bytes = new Uint8Array(9 * HASH_CHUNK + 17).map((_, i) => (i * 31) % 251); // ten pieces, the last short
   const seen = [];
   const digest = await hashBlob(engine, new Blob([bytes]), "SHA-256", (done) => seen.push(done));
   assert.equal(digest, createHash("sha256").update(bytes).digest("hex"));
-  assert.deepEqual(seen, [4194304, 8388608, bytes.length]);
+  assert.deepEqual(seen, [...Array.from({ length: 9 }, (_, i) => (i + 1) * HASH_CHUNK), bytes.length]);
+  for (const [name, node] of [["SHA-1", "sha1"], ["SHA-384", "sha384"], ["SHA-512", "sha512"]])
+    assert.equal(await hashBlob(engine, new Blob([bytes]), name), createHash(node).update(bytes).digest("hex"), name);
+  assert.equal(await hashBlob(engine, new Blob([]), "SHA-256"), createHash("sha256").digest("hex"));
+});
+
+// A Blob whose reads are settled at once (the page's reads can all be ahead of
+// the digest), and whose read of the piece at `failAt` fails.
+function settledBlob(bytes, failAt = -1) {
+  return {
+    size: bytes.length,
+    slice: (from, to) => ({
+      arrayBuffer: () => (from === failAt ? Promise.reject(new Error("unreadable piece")) : Promise.resolve(bytes.slice(from, to).buffer)),
+    }),
+  };
+}
+
+test("hashing a file leaves the page its turns and stops cleanly on a read that fails", async () => {
+  const bytes = new Uint8Array(3 * HASH_CHUNK).map((_, i) => i % 253);
+  let otherTask = false;
+  const channel = new MessageChannel();
+  channel.port1.onmessage = () => (otherTask = true);
+  channel.port2.postMessage(null);
+  const digest = await hashBlob(engine, settledBlob(bytes), "SHA-256", () => {});
+  channel.port1.close();
+  assert.equal(digest, createHash("sha256").update(bytes).digest("hex"));
+  assert.equal(otherTask, true, "a task queued before the hashing ran before its end");
+
+  const unhandled = [];
+  const onUnhandled = (reason) => unhandled.push(reason);
+  process.on("unhandledRejection", onUnhandled);
+  try {
+    const seen = [];
+    // the second piece fails while the third and fourth are already being read; the fourth fails too
+    const failing = settledBlob(new Uint8Array(5 * HASH_CHUNK), HASH_CHUNK);
+    const fourth = failing.slice;
+    failing.slice = (from, to) => (from === 3 * HASH_CHUNK ? { arrayBuffer: () => Promise.reject(new Error("later")) } : fourth(from, to));
+    await assert.rejects(hashBlob(engine, failing, "SHA-256", (done) => seen.push(done)), /unreadable piece/);
+    assert.deepEqual(seen, [HASH_CHUNK]);
+    await new Promise((resolve) => setTimeout(resolve, 20));
+    assert.deepEqual(unhandled, []);
+  } finally {
+    process.off("unhandledRejection", onUnhandled);
+  }
+  assert.equal(await hashBlob(engine, new Blob([bytes]), "SHA-256"), digest, "the engine hashes the next file as usual");
+});
+
+test("a large file is digested in a worker while the page reads it, with its progress, its read failures and the engine's errors", async () => {
+  const bytes = new Uint8Array(HASH_IN_WORKER_FROM + 17).map((_, i) => (i * 13) % 241);
+  for (const [name, node] of [["SHA-256", "sha256"], ["SHA-512", "sha512"]]) {
+    const seen = [];
+    const digest = await hashBlob(engine, new Blob([bytes]), name, (done, total) => seen.push([done, total]));
+    assert.equal(digest, createHash(node).update(bytes).digest("hex"), name);
+    assert.deepEqual(seen.at(-1), [bytes.length, bytes.length]);
+    assert.ok(seen.every(([done], i) => i === 0 || done > seen[i - 1][0]), "progress only grows");
+  }
+  await assert.rejects(hashBlob(engine, settledBlob(bytes, 5 * HASH_CHUNK), "SHA-256"), /unreadable piece/);
+  await assert.rejects(hashBlob(engine, new Blob([bytes]), "MD5"), (error) => error.code === "hashAlgorithm" && error.params.name === "MD5");
 });
 
 test("proof dossier through wasm: names, export, unzip -t, verification", () => {
