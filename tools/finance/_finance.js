@@ -192,30 +192,78 @@ function adoptTableStyles() {
  * { label, align ("n": numeric, end-aligned), hi (highlighted), w }. Cells
  * are written as text; a missing cell is empty.
  */
-export function table(columns, rows, foot, caption) {
+export const table = (columns, rows, foot, caption) => liveTable().show(columns, rows, foot, caption);
+
+/**
+ * The same table kept on the page across recomputations: `show(columns,
+ * rows, foot, caption)` writes the new figures into the cells already there,
+ * changing only the texts that differ, and returns the frame (`element`).
+ * Rebuilding a 1,200-row schedule on every keystroke cost more in making and
+ * laying out 7,200 new cells than the schedule itself; written in place, the
+ * cells keep their boxes, and the frame its scroll position and the reader's
+ * selection. A change in the columns' number or kinds builds a new table.
+ */
+export function liveTable() {
   adoptTableStyles();
-  const classes = columns.map((column) => [column.align === "n" ? "fin-n" : "", column.hi ? "fin-hi" : ""].join(" ").trim());
-  const line = (tag, values) => {
-    const tr = document.createElement("tr");
-    columns.forEach((_, index) => {
+  const frame = el("div", { class: "fin-table" });
+  let built = null; // { kinds, classes, table, head, body, foot, caption }
+
+  const line = (tag, classes) => {
+    const row = document.createElement("tr");
+    for (const name of classes) {
       const cell = document.createElement(tag);
-      if (classes[index]) cell.className = classes[index];
+      if (name) cell.className = name;
       if (tag === "th") cell.scope = "col";
-      cell.textContent = String(values[index] ?? "");
-      tr.append(cell);
-    });
-    return tr;
+      cell.append(document.createTextNode(""));
+      row.append(cell);
+    }
+    return row;
   };
-  const body = document.createElement("tbody");
-  for (const values of rows) body.append(line("td", values));
-  return el("div", { class: "fin-table" }, [
-    el("table", null, [
-      caption ? el("caption", null, caption) : null,
-      el("thead", null, line("th", columns.map((column) => column.label))),
-      body,
-      foot ? el("tfoot", null, line("td", foot)) : null,
-    ]),
-  ]);
+  const write = (row, values) => {
+    const cells = row.cells;
+    for (let index = 0; index < cells.length; index++) {
+      const text = String(values[index] ?? "");
+      const node = cells[index].firstChild;
+      if (node.data !== text) node.data = text;
+    }
+  };
+  const build = (classes, kinds) => {
+    const head = el("thead", null, line("th", classes));
+    const body = document.createElement("tbody");
+    const tableElement = el("table", null, [head, body]);
+    frame.replaceChildren(tableElement);
+    return { kinds, classes, table: tableElement, head, body, foot: null, caption: null };
+  };
+
+  const show = (columns, rows, foot, caption) => {
+    const classes = columns.map((column) => [column.align === "n" ? "fin-n" : "", column.hi ? "fin-hi" : ""].join(" ").trim());
+    const kinds = classes.join("|");
+    if (built === null || built.kinds !== kinds) built = build(classes, kinds);
+    const parts = built;
+    if (caption) {
+      if (parts.caption === null) parts.table.prepend((parts.caption = el("caption")));
+      if (parts.caption.textContent !== caption) parts.caption.textContent = caption;
+    } else if (parts.caption !== null) {
+      parts.caption.remove();
+      parts.caption = null;
+    }
+    write(parts.head.rows[0], columns.map((column) => column.label));
+    const bodyRows = parts.body.rows;
+    while (bodyRows.length > rows.length) parts.body.lastChild.remove();
+    const added = document.createDocumentFragment();
+    for (let index = bodyRows.length; index < rows.length; index++) added.append(line("td", parts.classes));
+    parts.body.append(added);
+    rows.forEach((values, index) => write(bodyRows[index], values));
+    if (foot) {
+      if (parts.foot === null) parts.table.append((parts.foot = el("tfoot", null, line("td", parts.classes))));
+      write(parts.foot.rows[0], foot);
+    } else if (parts.foot !== null) {
+      parts.foot.remove();
+      parts.foot = null;
+    }
+    return frame;
+  };
+  return { element: frame, show };
 }
 
 /** Label/value pairs as a definition list; a pair whose label is null is skipped. */
