@@ -165,8 +165,9 @@ export function checkIn(label, checked = false, name) {
 
 // The table's look: one constructed style sheet adopted by the document
 // (a style element would need the page's nonce), on the theme's variables,
-// so that the cells of a 1,200-row table rebuilt on every keystroke share
-// their styles instead of carrying one inline style each.
+// so that the cells of a 1,200-row table share their styles instead of
+// carrying one inline style each. Printed, the frame neither scrolls nor
+// clips: every row is on paper.
 const TABLE_CSS = `
 .fin-table { overflow: auto; max-height: 70vh; margin: 12px 0; border: 1px solid var(--line); border-radius: var(--radius-s); }
 .fin-table table { border-collapse: collapse; width: 100%; font-size: .92rem; }
@@ -176,7 +177,11 @@ const TABLE_CSS = `
 .fin-table tbody tr:nth-child(even), .fin-table tfoot tr { background: var(--surface-2); }
 .fin-table tfoot td { font-weight: 700; }
 .fin-table .fin-n { text-align: end; font-variant-numeric: tabular-nums; }
-.fin-table .fin-hi { font-weight: 700; color: var(--accent); }`;
+.fin-table .fin-hi { font-weight: 700; color: var(--accent); }
+@media print {
+  .fin-table { max-height: none; overflow: visible; }
+  .fin-table th { position: static; }
+}`;
 
 function adoptTableStyles() {
   if (typeof document === "undefined" || typeof CSSStyleSheet === "undefined" || !("adoptedStyleSheets" in document)) return;
