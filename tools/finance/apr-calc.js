@@ -233,14 +233,17 @@ function buildForm(host, engine) {
     const read = lire(saisie, T);
     const answer = read.demande && ask(engine, "orvane_finance_apr", read.demande);
     current = null;
-    payments.element.hidden = true;
     if (!read.demande || answer.code) {
       const invite = read.invite ?? answer;
+      payments.element.hidden = true;
       return replace(result, el("p", { class: "fin-invite", "data-code": invite.code }, invite.texte));
     }
     const context = { T, format, currency: saisie.devise };
     const view = presenter(answer.resultat, read.demande, context);
-    if (!view.solved) return replace(result, el("p", { class: "result-lead", "data-code": "noSolution" }, view.phrase), el("p", { class: "note" }, view.precision));
+    if (!view.solved) {
+      payments.element.hidden = true;
+      return replace(result, el("p", { class: "result-lead", "data-code": "noSolution" }, view.phrase), el("p", { class: "note" }, view.precision));
+    }
     const typed = Object.fromEntries(Object.keys(inputs).map((name) => [name, inputs[name].value !== opened[name]]));
     current = { description: view.description, record: noteRecord(answer.resultat, read.demande, { ...context, typed }) };
     replace(result, el("p", { class: "result-lead" }, view.phrase), el("p", { class: "note" }, view.precision), keyValues(view.summary), out(view.methodBox));
