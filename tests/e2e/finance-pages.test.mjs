@@ -88,6 +88,43 @@ test("the schedule page shows 240 rows closed at zero, and the year view 20", as
   assert.equal(await session.execute("return document.querySelector('#tool .fin-table caption').textContent"), "Calendrier regroupé par année civile");
 });
 
+// The schedule's rows as one chain, in cents: numbered from 1, each payment is
+// its interest plus its principal, and each rest the previous one less the
+// principal. Gives the numbers of the rows that break it (stale or misplaced).
+const BROKEN_ROWS = `
+  const cents = (text) => Number(text.replace(/[^0-9]/g, ''));
+  let rest = arguments[0] * 100;
+  const broken = [];
+  [...document.querySelectorAll('#tool .fin-table tbody tr')].forEach((row, index) => {
+    const [k, , due, interest, principal, after] = [...row.cells].map((cell) => cell.textContent);
+    if (Number(k) !== index + 1 || cents(due) !== cents(interest) + cents(principal) || rest - cents(principal) !== cents(after)) broken.push(index + 1);
+    rest = cents(after);
+  });
+  return broken;`;
+
+test("a 1,200-row schedule typed over holds the new figures in every row, and a copy finishes them at once", async () => {
+  await open("/tableau-amortissement-pret");
+  await retype("annees", "100");
+  await session.waitFor("return document.querySelectorAll('#tool .fin-table tbody tr').length === 1200");
+  await retype("capital", "150000");
+  await session.waitFor("return document.querySelector('#tool .fin-table tbody td:nth-child(6)')?.textContent.startsWith('149')");
+  await session.waitFor("return !document.querySelector('#tool .fin-table table').hasAttribute('aria-busy')");
+  assert.deepEqual(await session.execute(BROKEN_ROWS, [150000]), []);
+  // A keystroke leaves the rows out of view for the next frames; a copy in the same task writes them first.
+  const [busy, broken] = await session.execute(
+    `const capital = document.querySelector('#tool [name=capital]');
+    capital.value = '170000';
+    capital.dispatchEvent(new Event('input'));
+    const busy = document.querySelector('#tool .fin-table table').getAttribute('aria-busy');
+    document.dispatchEvent(new Event('copy'));
+    return [busy, (() => {${BROKEN_ROWS}})()];`,
+    [170000],
+  );
+  assert.equal(busy, "true");
+  assert.deepEqual(broken, []);
+  assert.equal(await session.execute("return document.querySelector('#tool .fin-table table').hasAttribute('aria-busy')"), false);
+});
+
 test("on an Arabic page the PDF export names the characters it cannot print before any download", async () => {
   await open("/ar/jadwal-istihlak-alqard");
   assert.equal(await session.execute("return getComputedStyle(document.getElementById('tool')).direction"), "rtl");

@@ -165,8 +165,9 @@ export function checkIn(label, checked = false, name) {
 
 // The table's look: one constructed style sheet adopted by the document
 // (a style element would need the page's nonce), on the theme's variables,
-// so that the cells of a 1,200-row table rebuilt on every keystroke share
-// their styles instead of carrying one inline style each.
+// so that the cells of a 1,200-row table share their styles instead of
+// carrying one inline style each. Printed, the frame neither scrolls nor
+// clips: every row is on paper.
 const TABLE_CSS = `
 .fin-table { overflow: auto; max-height: 70vh; margin: 12px 0; border: 1px solid var(--line); border-radius: var(--radius-s); }
 .fin-table table { border-collapse: collapse; width: 100%; font-size: .92rem; }
@@ -176,7 +177,11 @@ const TABLE_CSS = `
 .fin-table tbody tr:nth-child(even), .fin-table tfoot tr { background: var(--surface-2); }
 .fin-table tfoot td { font-weight: 700; }
 .fin-table .fin-n { text-align: end; font-variant-numeric: tabular-nums; }
-.fin-table .fin-hi { font-weight: 700; color: var(--accent); }`;
+.fin-table .fin-hi { font-weight: 700; color: var(--accent); }
+@media print {
+  .fin-table { max-height: none; overflow: visible; }
+  .fin-table th { position: static; }
+}`;
 
 function adoptTableStyles() {
   if (typeof document === "undefined" || typeof CSSStyleSheet === "undefined" || !("adoptedStyleSheets" in document)) return;
@@ -187,35 +192,174 @@ function adoptTableStyles() {
   document.adoptedStyleSheets = [...document.adoptedStyleSheets, sheet];
 }
 
+// Rows written on each animation frame once those in view are (150 schedule rows
+// of six amounts took about 9 ms of layout in the shell), and rows written beyond
+// the view on each side.
+const ROWS_PER_FRAME = 200;
+const VIEW_MARGIN_ROWS = 10;
+
+// The live tables with rows still to write: what reads the whole page finishes them first.
+const PENDING_TABLES = new Set();
+const finishTables = () => {
+  for (const finish of [...PENDING_TABLES]) finish();
+};
+if (typeof window !== "undefined") {
+  document.addEventListener("copy", finishTables, true);
+  window.addEventListener("beforeprint", finishTables);
+}
+
 /**
  * An accessible table in its own horizontally scrolling frame. Columns:
  * { label, align ("n": numeric, end-aligned), hi (highlighted), w }. Cells
  * are written as text; a missing cell is empty.
  */
-export function table(columns, rows, foot, caption) {
+export const table = (columns, rows, foot, caption) => liveTable().show(columns, rows, foot, caption);
+
+/**
+ * The same table kept on the page across recomputations: `show(columns,
+ * rows, foot, caption)` writes the new figures into the cells already there,
+ * changing only the texts that differ, and returns the frame (`element`).
+ * Rebuilding a 1,200-row schedule on every keystroke cost more in making and
+ * laying out 7,200 new cells than the schedule itself; written in place, the
+ * cells keep their boxes, and the frame its scroll position and the reader's
+ * selection. A change in the columns' number or kinds builds a new table.
+ *
+ * Laying out every changed row still cost about four frames, so when the
+ * frame is on the page the rows in its view are written at once and the
+ * others in batches on the next animation frames (`aria-busy` on the table
+ * until the last one). Every row stays in the document, and anything that
+ * reads them first finishes the writing: a copy, printing, a scroll of the
+ * frame, or the next `show`, whose figures then replace the pending ones.
+ */
+export function liveTable() {
   adoptTableStyles();
-  const classes = columns.map((column) => [column.align === "n" ? "fin-n" : "", column.hi ? "fin-hi" : ""].join(" ").trim());
-  const line = (tag, values) => {
-    const tr = document.createElement("tr");
-    columns.forEach((_, index) => {
+  const frame = el("div", { class: "fin-table" });
+  let built = null; // { kinds, classes, table, head, body, lines (the body's), foot, caption }
+  let pending = null; // { rows, next, frameRequest }: the body rows not yet written, from row `next`
+
+  // A row and the text nodes of its cells, which later shows write into.
+  const line = (tag, classes) => {
+    const element = document.createElement("tr");
+    const texts = classes.map((name) => {
       const cell = document.createElement(tag);
-      if (classes[index]) cell.className = classes[index];
+      if (name) cell.className = name;
       if (tag === "th") cell.scope = "col";
-      cell.textContent = String(values[index] ?? "");
-      tr.append(cell);
+      const text = document.createTextNode("");
+      cell.append(text);
+      element.append(cell);
+      return text;
     });
-    return tr;
+    return { element, texts };
   };
-  const body = document.createElement("tbody");
-  for (const values of rows) body.append(line("td", values));
-  return el("div", { class: "fin-table" }, [
-    el("table", null, [
-      caption ? el("caption", null, caption) : null,
-      el("thead", null, line("th", columns.map((column) => column.label))),
-      body,
-      foot ? el("tfoot", null, line("td", foot)) : null,
-    ]),
-  ]);
+  const write = ({ texts }, values) => {
+    for (let index = 0; index < texts.length; index++) {
+      const text = String(values[index] ?? "");
+      if (texts[index].data !== text) texts[index].data = text;
+    }
+  };
+  const build = (classes, kinds) => {
+    const head = line("th", classes);
+    const body = document.createElement("tbody");
+    const tableElement = el("table", null, [el("thead", null, head.element), body]);
+    frame.replaceChildren(tableElement);
+    return { kinds, classes, table: tableElement, head, body, lines: [], foot: null, caption: null };
+  };
+
+  // The range [first, end) of the body rows the frame shows, a few more on each
+  // side; null when the frame is not laid out on the page (a hidden frame, a
+  // table not yet placed). Rows are one line each: one row's height places them all.
+  const rowsInView = (lines) => {
+    const height = frame.isConnected && !frame.hidden && lines.length > 0 ? lines[0].element.offsetHeight : 0;
+    if (height === 0) return null;
+    const first = Math.max(0, Math.floor((frame.scrollTop - lines[0].element.offsetTop) / height) - VIEW_MARGIN_ROWS);
+    return { first, end: first + Math.ceil(frame.clientHeight / height) + 2 * VIEW_MARGIN_ROWS };
+  };
+  const cancel = () => {
+    if (pending === null) return;
+    cancelAnimationFrame(pending.frameRequest);
+    pending = null;
+    built.table.removeAttribute("aria-busy");
+    PENDING_TABLES.delete(finish);
+  };
+  // Writes the waiting rows from pending.next on, at most `limit` of them.
+  const writeWaiting = (limit) => {
+    const { rows, waits } = pending;
+    let index = pending.next;
+    for (let written = 0; index < rows.length && written < limit; index++) {
+      if (!waits(index)) continue;
+      write(built.lines[index], rows[index]);
+      written++;
+    }
+    pending.next = index;
+    return index === rows.length;
+  };
+  const finish = () => {
+    if (pending === null) return;
+    writeWaiting(Infinity);
+    cancel();
+  };
+  const batch = () => {
+    if (writeWaiting(ROWS_PER_FRAME)) cancel();
+    else pending.frameRequest = requestAnimationFrame(batch);
+  };
+  // Rows [0, kept) were there before this show: those outside the view wait.
+  // The others are written at once (new rows must be made anyway).
+  const writeBody = (rows, view, kept) => {
+    cancel();
+    const waits = (index) => view !== null && index < kept && (index < view.first || index >= view.end);
+    let waiting = false;
+    for (let index = 0; index < rows.length; index++) {
+      if (waits(index)) waiting = true;
+      else write(built.lines[index], rows[index]);
+    }
+    if (!waiting) return;
+    pending = { rows, waits, next: 0, frameRequest: requestAnimationFrame(batch) };
+    built.table.setAttribute("aria-busy", "true");
+    PENDING_TABLES.add(finish);
+  };
+  frame.addEventListener("scroll", finish, { passive: true });
+
+  const show = (columns, rows, foot, caption) => {
+    const classes = columns.map((column) => [column.align === "n" ? "fin-n" : "", column.hi ? "fin-hi" : ""].join(" ").trim());
+    const kinds = classes.join("|");
+    if (built === null || built.kinds !== kinds) {
+      if (built !== null) cancel();
+      built = build(classes, kinds);
+    }
+    const parts = built;
+    if (caption) {
+      if (parts.caption === null) parts.table.prepend((parts.caption = el("caption")));
+      if (parts.caption.textContent !== caption) parts.caption.textContent = caption;
+    } else if (parts.caption !== null) {
+      parts.caption.remove();
+      parts.caption = null;
+    }
+    write(parts.head, columns.map((column) => column.label));
+    const { lines } = parts;
+    const view = rowsInView(lines);
+    const kept = Math.min(lines.length, rows.length);
+    while (lines.length > rows.length) lines.pop().element.remove();
+    const added = document.createDocumentFragment();
+    while (lines.length < rows.length) {
+      const made = line("td", parts.classes);
+      lines.push(made);
+      added.append(made.element);
+    }
+    parts.body.append(added);
+    writeBody(rows, view, kept);
+    if (foot) {
+      if (parts.foot === null) {
+        parts.foot = line("td", parts.classes);
+        parts.table.append(el("tfoot", null, parts.foot.element));
+      }
+      write(parts.foot, foot);
+    } else if (parts.foot !== null) {
+      parts.foot.element.parentNode.remove();
+      parts.foot = null;
+    }
+    return frame;
+  };
+  return { element: frame, show };
 }
 
 /** Label/value pairs as a definition list; a pair whose label is null is skipped. */

@@ -4,7 +4,7 @@
 // bisection); the page shows the flows and checks that they cancel.
 import { LOCALE, el, fill, out, replace, root, row, field, tr } from "/tools/_ui?v=1";
 import { boutonNote, etape, hypothese } from "/tools/_note?v=1";
-import { FR as FINANCE_FR, TAG, ask, currencyIn, exportBar, financeEngine, formats, keyValues, note, numIn, readField, selectIn, table } from "/tools/_finance?v=1";
+import { FR as FINANCE_FR, TAG, ask, currencyIn, exportBar, financeEngine, formats, keyValues, liveTable, note, numIn, readField, selectIn } from "/tools/_finance?v=1";
 
 export const FR = /* libellés */ {
   "capital": "Capital emprunté",
@@ -224,7 +224,9 @@ function buildForm(host, engine) {
     fraisPeriodiques: numIn(DEFAULTS.fraisPeriodiques, { name: "fraisPeriodiques" }),
   };
   const opened = Object.fromEntries(Object.entries(inputs).map(([name, input]) => [name, input.value]));
+  // The sentences are a live region; the payment table is written in place under them.
   const result = el("div", { class: "fin-result", "aria-live": "polite" });
+  const payments = liveTable();
   let current = null;
   const render = () => {
     const saisie = Object.fromEntries(Object.entries(inputs).map(([name, input]) => [name, input.value]));
@@ -233,15 +235,20 @@ function buildForm(host, engine) {
     current = null;
     if (!read.demande || answer.code) {
       const invite = read.invite ?? answer;
+      payments.element.hidden = true;
       return replace(result, el("p", { class: "fin-invite", "data-code": invite.code }, invite.texte));
     }
     const context = { T, format, currency: saisie.devise };
     const view = presenter(answer.resultat, read.demande, context);
-    if (!view.solved) return replace(result, el("p", { class: "result-lead", "data-code": "noSolution" }, view.phrase), el("p", { class: "note" }, view.precision));
+    if (!view.solved) {
+      payments.element.hidden = true;
+      return replace(result, el("p", { class: "result-lead", "data-code": "noSolution" }, view.phrase), el("p", { class: "note" }, view.precision));
+    }
     const typed = Object.fromEntries(Object.keys(inputs).map((name) => [name, inputs[name].value !== opened[name]]));
     current = { description: view.description, record: noteRecord(answer.resultat, read.demande, { ...context, typed }) };
-    replace(result, el("p", { class: "result-lead" }, view.phrase), el("p", { class: "note" }, view.precision), keyValues(view.summary), out(view.methodBox),
-      table(view.columns, view.rows, view.foot, view.caption));
+    replace(result, el("p", { class: "result-lead" }, view.phrase), el("p", { class: "note" }, view.precision), keyValues(view.summary), out(view.methodBox));
+    payments.show(view.columns, view.rows, view.foot, view.caption);
+    payments.element.hidden = false;
   };
   for (const input of Object.values(inputs)) {
     input.addEventListener("input", render);
@@ -252,6 +259,7 @@ function buildForm(host, engine) {
     row([field(T("periods"), inputs.periodes), field(T("frequency"), inputs.parAn), field(T("balloon"), inputs.residuel)]),
     row([field(T("upfront"), inputs.fraisInitiaux), field(T("perPeriod"), inputs.fraisPeriodiques)]),
     result,
+    payments.element,
     exportBar(engine, () => current?.description, { base: "taeg-cout-credit" }),
     el("div", { class: "row tight" }, [boutonNote(() => current?.record)]),
     note(F("mentionCompta")),

@@ -23,8 +23,8 @@ import {
   parseISO,
   readField,
   selectIn,
+  liveTable,
   sub,
-  table,
 } from "/tools/_finance?v=1";
 
 export const FR = /* libellés */ {
@@ -306,7 +306,9 @@ function buildForm(host, engine) {
   };
   const opened = Object.fromEntries(Object.entries(inputs).map(([name, input]) => [name, input.value]));
   const group = checkIn(T("byYear"), false, "parAnnee");
+  // The sentences are a live region; the schedule is written in place under them.
   const result = el("div", { class: "fin-result", "aria-live": "polite" });
+  const schedule = liveTable();
   let current = null; // { description, record } of the schedule shown
 
   const render = () => {
@@ -316,6 +318,7 @@ function buildForm(host, engine) {
     if (!read.demande || answer.code) {
       current = null;
       const invite = read.invite ?? { code: answer.code, texte: answer.texte };
+      schedule.element.hidden = true;
       return replace(result, el("p", { class: "fin-invite", "data-code": invite.code }, invite.texte));
     }
     const start = parseISO(saisie.debut) ?? parseISO(isoToday());
@@ -329,8 +332,9 @@ function buildForm(host, engine) {
       el("p", { class: "note" }, view.precision),
       keyValues(view.summary),
       el("div", { class: view.passed ? "fin-check-ok" : "warning", role: "status" }, [el("strong", null, view.check[0]), " ", view.check[1]]),
-      table(view.columns, view.rows, view.foot, view.caption),
     );
+    schedule.show(view.columns, view.rows, view.foot, view.caption);
+    schedule.element.hidden = false;
   };
 
   for (const input of [...Object.values(inputs), group.box]) {
@@ -343,6 +347,7 @@ function buildForm(host, engine) {
     row([field(T("deferred"), inputs.differe), field(T("insurance"), inputs.assurance), field(T("insuranceBase"), inputs.baseAssurance)]),
     row([field(T("startDate"), inputs.debut), group.wrap]),
     result,
+    schedule.element,
     exportBar(engine, () => current?.description, { base: "amortissement-emprunt" }),
     el("div", { class: "row tight" }, [boutonNote(() => current?.record)]),
     note(F("mentionCompta")),
