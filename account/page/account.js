@@ -344,6 +344,7 @@ let statusLine = null;
 let view = null;
 
 function setStatus(text, kind = "") {
+  delete statusLine.dataset.cause;
   statusLine.textContent = text;
   statusLine.className = `account-status${kind ? " " + kind : ""}`;
   statusLine.dataset.kind = kind;
@@ -358,6 +359,8 @@ async function act(button, work) {
     if (typeof done === "string") setStatus(done, "ok");
   } catch (error) {
     setStatus(failureStatus(error), "err");
+    // What actually failed, kept off screen for support and for the tests' reports.
+    statusLine.dataset.cause = `${error?.name ?? typeof error}: ${error?.message ?? ""}`;
   } finally {
     if (button) button.disabled = false;
   }

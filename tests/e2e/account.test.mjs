@@ -58,7 +58,9 @@ async function openAccountPage(session) {
 }
 const press = (session, css, index = 0) =>
   session.execute("const b = document.querySelectorAll(arguments[0])[arguments[1]]; if (!b) throw new Error('no ' + arguments[0]); b.click();", [css, index]);
-const status = (session) => session.execute("const s = document.querySelector('.account-status'); return { text: s.textContent, kind: s.dataset.kind };");
+const status = (session) =>
+  session.execute(`const s = document.querySelector('.account-status');
+    return { text: s.textContent, kind: s.dataset.kind, ...(s.dataset.cause === undefined ? {} : { cause: s.dataset.cause }) };`);
 async function waitForStatus(session, text) {
   await session.waitFor("return document.querySelector('.account-status')?.textContent === arguments[0]", { args: [text], timeout: 30000 })
     .catch(async (error) => {
