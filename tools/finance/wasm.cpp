@@ -1,6 +1,7 @@
 // The finance engine's exports (/engines/finance.mjs): coarse calls, JSON in
 // and out; errors are EngineError records with their French sentence.
 #include "orvane/common/wasm_boundary.h"
+#include "orvane/finance/billsplit.h"
 #include "orvane/finance/loans.h"
 #include "orvane/finance/table_export.h"
 #include "orvane/finance/vat.h"
@@ -38,4 +39,9 @@ ORVANE_EXPORT OrvaneResult* orvane_finance_table_csv(const uint8_t* request, uin
 
 ORVANE_EXPORT OrvaneResult* orvane_finance_table_pdf(const uint8_t* request, uint32_t length) {
   return guarded([&] { return orvane::finance::tablePdfFrame(view(request, length)); });
+}
+
+// A restaurant bill split in equal shares or by consumption (see orvane/finance/billsplit.h).
+ORVANE_EXPORT OrvaneResult* orvane_finance_bill_split(const uint8_t* request, uint32_t length) {
+  return guarded([&] { return orvane::finance::billSplitJson(view(request, length)); });
 }
