@@ -134,3 +134,51 @@ test("on an Arabic page the PDF export names the characters it cannot print befo
   assert.match(status, /«\?»/);
   assert.equal(await session.execute("return document.querySelector('#tool .fin-export button').disabled"), false);
 });
+
+// The bill-splitting page: each step is [action, field, value, pattern the result block must match]:
+// "type" types into a field, "choose" picks a list value, "tick" clicks the rounding box, "write"
+// fills the lines of the detailed split (set and announced, as a paste would).
+const BILL_CASES = [
+  ["/partage-addition", [
+    [null, null, null, "^Chacune des 4 personnes paie 21,88\\s€\\."],
+    ["type", "pourboire", "10", "paie 24,06\\s€\\..*Part de chacun = total ÷ personnes = 96,25\\s€ ÷ 4 = 24,06\\s€ \\(24,0625\\)"],
+    ["tick", "arrondi", null, "paie 25,00\\s€\\..*soit 100,00\\s€ collectés et 3,75\\s€ de plus que le total"],
+    ["choose", "mode", "detail", "^Indiquez une personne et son montant par ligne\\.$"],
+    ["write", "lignes", "Sofia 24,50\nMarc 18\nLéa 32,90", "^Addition de 75,40\\s€ partagée entre 3 personnes, pourboire compris : 82,94\\s€ au total\\..*84,00\\s€ collectés, soit 1,06\\s€ de plus que le total"],
+    ["write", "lignes", "45 €", "entre 1 personne,.*Sans nom : 45,00\\s€ consommés"],
+  ]],
+  ["/en/split-bill-calculator", [
+    [null, null, null, "^Each of the 4 people pays €21\\.88\\."],
+    ["type", "personnes", "1", "^The person pays €87\\.50\\."],
+    ["choose", "mode", "detail", "^Enter one person and their amount per line\\.$"],
+    ["write", "lignes", "Sofia 24.50\nMarc 18\nLéa 32,90", "^A bill of €75\\.40 split between 3 people, tip included: €75\\.40 in total\\..*average per person"],
+  ]],
+  ["/ar/taqsim-hisab-almataam", [
+    [null, null, null, "يدفع كل واحد من الأشخاص الـ 4 مبلغ.*21,88"],
+    ["type", "pourboire", "10", "24,06"],
+    ["tick", "arrondi", null, "100,00.*3,75"],
+  ]],
+];
+
+const billResult = () => session.execute("return document.querySelector('#tool .fin-result')?.textContent ?? ''");
+
+for (const [path, steps] of BILL_CASES) {
+  test(`${path} splits the bill and recomputes on every change`, async () => {
+    await open(path);
+    for (const [action, field, value, pattern] of steps) {
+      if (action === "type") await retype(field, value);
+      if (action === "tick") await click(session, `#tool [name=${field}]`);
+      if (action === "choose" || action === "write") {
+        await session.execute(
+          "const input = document.querySelector(`#tool [name=${arguments[0]}]`); input.value = arguments[1]; input.dispatchEvent(new Event('input', { bubbles: true }));",
+          [field, value],
+        );
+      }
+      await session
+        .waitFor("return new RegExp(arguments[0], 's').test(document.querySelector('#tool .fin-result')?.textContent ?? '')", { args: [pattern] })
+        .catch(async (error) => {
+          throw new Error(`${path} after ${action} ${field}=${value}: "${await billResult()}" does not match ${pattern} (${error.message})`);
+        });
+    }
+  });
+}
