@@ -126,7 +126,8 @@ export function presenter(r, demande, noms, T, format) {
   const rounding = demande.arrondi;
   if (r.mode === "egal") {
     const share = r.parts[0];
-    const exact = Math.abs(r.partBrute * 100 - Math.round(r.partBrute * 100)) < 1e-6;
+    // The fewest decimals (up to four) that write the raw share: 21,875 rather than 21,8750.
+    const decimals = [2, 3, 4].find((d) => Math.abs(r.partBrute * 10 ** d - Math.round(r.partBrute * 10 ** d)) < 1e-6) ?? 4;
     return {
       phrase: r.personnes === 1 ? fill(T("leadEqualOne"), { amount: m(share) }) : fill(T("leadEqualMany"), { n: format.ni(r.personnes), amount: m(share) }),
       chiffres: [[m(share), T("figShare")], [m(r.pourboire), T("figTip")], [m(r.total), T("figTotal")], [m(r.collecte), T("figCollected")], [m(r.supplement), T("figExtra")]],
@@ -134,7 +135,7 @@ export function presenter(r, demande, noms, T, format) {
         fill(T("formulaTip"), { bill: m(r.addition), rate, tip: m(r.pourboire) }),
         fill(T("formulaTotal"), { bill: m(r.addition), tip: m(r.pourboire), total: m(r.total) }),
         // The share to the cent, and its exact value when the cent rounds it (24,06 € (24,0625)).
-        fill(T("formulaShare"), { total: m(r.total), n: format.ni(r.personnes), share: m(r.partBrute) + (exact ? "" : ` (${format.nf(r.partBrute, 4)})`) }),
+        fill(T("formulaShare"), { total: m(r.total), n: format.ni(r.personnes), share: m(r.partBrute) + (decimals === 2 ? "" : ` (${format.nf(r.partBrute, decimals)})`) }),
         rounding ? fill(T("roundedEqual"), { amount: m(share), collected: m(r.collecte), extra: m(r.supplement) }) : T("noRounding"),
       ].join("\n"),
     };

@@ -26,6 +26,7 @@ test("equal shares: the tip on the bill, the share to the cent, then rounded up 
   assert.equal(fields.pourboire.value, "");
   // An empty tip counts as 0 %.
   assert.equal(leadText(), "Chacune des 4 personnes paie 21,88 €.");
+  assert.match(calculation(), /= 87,50 € ÷ 4 = 21,88 € \(21,875\)$/m);
   type(fields.pourboire, "10");
   assert.equal(leadText(), "Chacune des 4 personnes paie 24,06 €.");
   assert.deepEqual(figures(), ["24,06 €", "8,75 €", "96,25 €", "96,25 €", "0,00 €"]);
