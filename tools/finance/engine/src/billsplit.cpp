@@ -10,7 +10,7 @@
 namespace orvane::finance {
 namespace {
 
-[[noreturn]] void unreadable() { throw tableError(kFinanceMessages, "requestUnreadable"); }
+[[noreturn]] void unreadable() { throw tableError(kLoanMessages, "billSplitRequestUnreadable"); }
 
 double checkedAmount(double value) {
   if (!std::isfinite(value) || std::fabs(value) > kBillMaxAmount) unreadable();

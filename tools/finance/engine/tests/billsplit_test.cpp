@@ -62,7 +62,7 @@ TEST(BillSplitJson, AnswersBothModesAndRefusesOtherShapes) {
       billSplitJson(request);
       ADD_FAILURE() << "no error for " << request;
     } catch (const EngineError& error) {
-      EXPECT_EQ(error.code(), "requestUnreadable") << request;
+      EXPECT_EQ(error.code(), "billSplitRequestUnreadable") << request;
     }
   }
 }

@@ -1,6 +1,6 @@
 // The finance engine's messages: each code with its French sentence, in two
 // tables by the module that translates them: the VAT page's (vat-calc) and
-// the loan engine's, shared by the loan tools through the finance base
+// the loan engine's and the bill split's, shared through the finance base
 // module (_finance).
 #pragma once
 
@@ -25,6 +25,7 @@ inline constexpr Message kLoanMessageList[] = {
     {"loanInsuranceOutOfRange", "Saisissez un taux d'assurance compris entre 0 et {max} % par an."},
     {"loanFeesOutOfRange", "Saisissez des frais et une valeur résiduelle compris entre 0 et mille milliards."},
     {"tableTooLarge", "Le tableau dépasse {max} lignes : réduisez la durée ou regroupez par année."},
+    {"billSplitRequestUnreadable", "La demande de partage de l'addition est illisible."},
 };
 
 inline constexpr MessageTable kLoanMessages{"_finance", kLoanMessageList};
