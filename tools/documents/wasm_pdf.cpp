@@ -16,6 +16,7 @@
 
 using orvane::engine::dump;
 using orvane::engine::FrameReader;
+using orvane::engine::framed;
 using orvane::engine::FrameWriter;
 using orvane::engine::guarded;
 using orvane::engine::HandleTable;
@@ -39,13 +40,6 @@ struct OpenBuildHandle {
 HandleTable<std::unique_ptr<OpenBuildHandle>>& builds() {
   static HandleTable<std::unique_ptr<OpenBuildHandle>> all;
   return all;
-}
-
-// A result frame opened with its JSON header; `body` bytes follow.
-FrameWriter framed(const std::string& header, size_t body = 0) {
-  FrameWriter out(4 + header.size() + body);
-  out.bytes(header);
-  return out;
 }
 
 // The pages of a plan, [[docHandle, pageIndex]...], as build entries.

@@ -16,6 +16,7 @@
 
 using orvane::engine::dump;
 using orvane::engine::FrameReader;
+using orvane::engine::framed;
 using orvane::engine::FrameWriter;
 using orvane::engine::guarded;
 using orvane::engine::HandleTable;
@@ -66,12 +67,6 @@ struct OpenImages {
 HandleTable<std::unique_ptr<OpenImages>>& imageRuns() {
   static HandleTable<std::unique_ptr<OpenImages>> all;
   return all;
-}
-
-FrameWriter framed(const std::string& header, size_t body = 0) {
-  FrameWriter out(4 + header.size() + body);
-  out.bytes(header);
-  return out;
 }
 
 // A finished file framed after { report, avertissements }.

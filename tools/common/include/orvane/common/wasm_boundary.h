@@ -2,7 +2,8 @@
 // JavaScript (tools/common/_engine.js holds the other side of each piece):
 //
 //  - `Options`: typed reading of a JSON options object, with defaults;
-//  - `FrameWriter` / `FrameReader` (frame.h): the one binary frame format;
+//  - `FrameWriter` / `FrameReader` (frame.h): the one binary frame format,
+//    and `framed`, a result frame opened with its JSON header;
 //  - `HandleTable`: engine objects kept between calls behind numeric handles;
 //  - `span`, `dump`, `parseJson`, plus `guarded` and `view` from
 //    engine_result.h.
@@ -43,6 +44,14 @@ inline std::string dump(const nlohmann::json& j) {
 
 // An argument passed as JSON text.
 inline nlohmann::json parseJson(const uint8_t* data, uint32_t length) { return nlohmann::json::parse(view(data, length)); }
+
+// A result frame opened with its JSON header; `body` more bytes are expected
+// (the size reserved up front).
+inline FrameWriter framed(const std::string& header, size_t body = 0) {
+  FrameWriter out(4 + header.size() + body);
+  out.bytes(header);
+  return out;
+}
 
 // A JSON options object read field by field: a field that is absent or of
 // another type gives the fallback. A value that is not an object reads as an
