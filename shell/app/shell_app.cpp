@@ -14,6 +14,7 @@
 #include <nlohmann/json.hpp>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "orvane/shell/identity.h"
 #include "orvane/shell/opened_files.h"
@@ -85,6 +86,8 @@ struct Shell {
   guint pagePoll = 0;
   gint64 pageStarted = 0;
   bool allPassed = true;
+  // The page's process ending on its own (a crash, or the memory limit).
+  std::vector<gint64> pageProcessEnds;
 };
 
 bool isAppOrigin(std::string_view uri) {
@@ -488,6 +491,32 @@ void loadSelfTestPage(Shell& shell) {
   shell.pagePoll = g_timeout_add(200, pollSelfTestPage, &shell);
 }
 
+// ---- the page's process --------------------------------------------------------
+
+// When the page's process ends on its own (a crash in the graphics driver, the
+// memory limit), the window would stay blank: the page is loaded again, as the
+// user would. A page that keeps ending its process is loaded at most
+// kPageProcessRestarts times a minute, so a page that always crashes does not
+// spin; after that the window stays as it is and says why on standard error.
+constexpr size_t kPageProcessRestarts = 3;
+
+void onWebProcessTerminated(WebKitWebView* view, WebKitWebProcessTerminationReason reason, gpointer data) {
+  if (reason == WEBKIT_WEB_PROCESS_TERMINATED_BY_API) return;
+  auto& shell = *static_cast<Shell*>(data);
+  const char* why = reason == WEBKIT_WEB_PROCESS_CRASHED                ? "crashed"
+                    : reason == WEBKIT_WEB_PROCESS_EXCEEDED_MEMORY_LIMIT ? "exceeded its memory limit"
+                                                                         : "was ended";
+  gint64 now = g_get_monotonic_time();
+  std::erase_if(shell.pageProcessEnds, [now](gint64 at) { return now - at > 60 * G_USEC_PER_SEC; });
+  shell.pageProcessEnds.push_back(now);
+  if (shell.pageProcessEnds.size() > kPageProcessRestarts) {
+    std::fprintf(stderr, "orvane: the page's process %s again; the page is not loaded again\n", why);
+    return;
+  }
+  std::fprintf(stderr, "orvane: the page's process %s; loading the page again\n", why);
+  webkit_web_view_reload(view);
+}
+
 // ---- the window -------------------------------------------------------------
 
 std::string privateDirectory(const char* base) {
@@ -561,6 +590,7 @@ void onActivate(GtkApplication* application, gpointer data) {
   g_signal_connect(shell.view, "decide-policy", G_CALLBACK(onDecidePolicy), &shell);
   g_signal_connect(shell.view, "create", G_CALLBACK(onCreate), &shell);
   g_signal_connect(shell.view, "permission-request", G_CALLBACK(onPermissionRequest), &shell);
+  g_signal_connect(shell.view, "web-process-terminated", G_CALLBACK(onWebProcessTerminated), &shell);
   // window.close() and the end of an automation session close the window.
   g_signal_connect_swapped(shell.view, "close", G_CALLBACK(+[](Shell* s) { gtk_window_destroy(s->window); }), &shell);
 

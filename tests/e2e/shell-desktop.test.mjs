@@ -1,14 +1,15 @@
 // The shell as a desktop citizen, in the real program under Xvfb: input,
 // downloads through the save dialog, links, new windows,
-// permissions, and fresh nonces per load.
+// permissions, fresh nonces per load, and a page whose process crashes.
 import assert from "node:assert/strict";
-import { mkdirSync, readFileSync, writeFileSync } from "node:fs";
+import { spawn } from "node:child_process";
+import { mkdirSync, readFileSync, readdirSync, writeFileSync } from "node:fs";
 import { join } from "node:path";
 import { test } from "node:test";
 import { setTimeout as sleep } from "node:timers/promises";
 
 import { answerSaveDialog, click, openShell, type, waitForFile, windowsNamed } from "./desktop.mjs";
-import { privateUser } from "./webdriver.mjs";
+import { FIXTURE_SHELL, privateUser } from "./webdriver.mjs";
 
 test("WebDriver: a click and typed text in a page", async () => {
   const shell = await openShell(privateUser());
@@ -121,5 +122,49 @@ test("two loads of a page carry different style nonces, unknown paths show the h
     assert.equal(await session.title(), "Formulaire (fixture)");
   } finally {
     await shell.close();
+  }
+});
+
+/** The page's processes among the descendants of `ancestor` (the sandbox starts them through bwrap). */
+function pageProcesses(ancestor) {
+  const parents = new Map(); // pid → [parent pid, command]
+  for (const entry of readdirSync("/proc")) {
+    if (!/^\d+$/.test(entry)) continue;
+    try {
+      // pid (comm) state ppid …: the command may hold spaces, so read from its closing parenthesis.
+      const [, comm, rest] = /^\d+ \((.*)\) (.*)$/s.exec(readFileSync(`/proc/${entry}/stat`, "utf8"));
+      parents.set(Number(entry), [Number(rest.split(" ")[1]), comm]);
+    } catch {
+      // the process has gone meanwhile
+    }
+  }
+  const descends = (pid) => {
+    for (let up = pid, depth = 0; up > 1 && depth < 16; up = parents.get(up)?.[0] ?? 0, depth++) {
+      if (up === ancestor) return true;
+    }
+    return false;
+  };
+  return [...parents].filter(([pid, [, comm]]) => comm.startsWith("WebKitWebProces") && descends(pid)).map(([pid]) => pid);
+}
+
+test("a page whose process crashes is loaded again in a new one, and the window stays", async () => {
+  const user = privateUser();
+  const shell = spawn(FIXTURE_SHELL, [], { env: user.env, cwd: user.work, stdio: ["ignore", "ignore", "pipe"] });
+  let log = "";
+  shell.stderr.on("data", (chunk) => (log += chunk));
+  const settle = async (check) => {
+    for (let wait = 0; wait < 100 && !check(); wait++) await sleep(100);
+    return check();
+  };
+  try {
+    assert.ok(await settle(() => pageProcesses(shell.pid).length > 0), "the page runs in a process of its own");
+    await sleep(500); // the page has loaded
+    const [crashed] = pageProcesses(shell.pid);
+    process.kill(crashed, "SIGKILL");
+    assert.ok(await settle(() => log.includes("the page's process crashed; loading the page again")), log);
+    assert.ok(await settle(() => pageProcesses(shell.pid).some((pid) => pid !== crashed)), "a new page process");
+    assert.equal(shell.exitCode, null, "the window stays");
+  } finally {
+    shell.kill();
   }
 });
