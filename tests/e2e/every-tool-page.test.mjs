@@ -156,13 +156,16 @@ function pageProblems(page, report, consoleMessages, french) {
   return problems;
 }
 
+// One page's check takes well under a second; past this, the shell is stuck.
+const PAGE_LIMIT_MS = 60000;
 let shell;
 let consoleMessages = [];
 let pageLoaded = null;
 const inFlight = new Set(); // the page's requests still under way
-before(async () => {
-  rmSync(SCREENSHOTS, { recursive: true, force: true }); // no photograph of a page that has gone
-  shell = await openInspectedShell(privateUser(), DESKTOP_SHELL);
+
+/** Starts the shell and watches its page. */
+async function startShell() {
+  shell = await openInspectedShell(privateUser(), DESKTOP_SHELL, [], { unansweredIsLost: true });
   shell.on("Console.messageAdded", ({ message: entry }) => consoleMessages.push(entry));
   // A navigation that changes process would leave the new page's console unwatched.
   shell.on("Target.didCommitProvisionalTarget", () => consoleMessages.push({
@@ -171,6 +174,10 @@ before(async () => {
   shell.on("Network.requestWillBeSent", ({ requestId }) => inFlight.add(requestId));
   for (const end of ["Network.loadingFinished", "Network.loadingFailed"]) shell.on(end, ({ requestId }) => inFlight.delete(requestId));
   for (const domain of ["Console", "Page", "Network"]) await shell.send(`${domain}.enable`, {});
+}
+before(async () => {
+  rmSync(SCREENSHOTS, { recursive: true, force: true }); // no photograph of a page that has gone
+  await startShell();
 });
 after(async () => {
   await shell?.stop();
@@ -180,10 +187,21 @@ after(async () => {
 async function checkPage(page, french, photograph) {
   consoleMessages = [];
   inFlight.clear();
+  const watched = shell;
   const loaded = new Promise((resolve, reject) => {
-    pageLoaded = resolve;
-    setTimeout(() => reject(new Error("it did not finish loading within 30 s")), 30000).unref();
+    const started = Date.now();
+    const watch = setInterval(() => {
+      if (!watched.connected) reject(new Error("the inspector was lost while it loaded"));
+      else if (Date.now() - started > 30000) reject(new Error("it did not finish loading within 30 s"));
+      else return;
+      clearInterval(watch);
+    }, 100);
+    pageLoaded = () => {
+      clearInterval(watch);
+      resolve();
+    };
   });
+  loaded.catch(() => {}); // awaited below, unless the navigation itself fails first
   await shell.send("Page.navigate", { url: APP + page.href });
   await loaded;
   // Engines and data the module fetched after the load.
@@ -208,10 +226,25 @@ async function checkPages(pages) {
   const started = performance.now();
   for (const page of pages) {
     let problems;
-    try {
-      problems = await checkPage(page, french, page.impl !== null && (page.lang === "fr" || page.lang === "ar"));
-    } catch (error) {
-      problems = [`could not be checked: ${error.message}`];
+    // A page whose check lost the inspector or got stuck (its process ended:
+    // the graphics driver of these display-less machines crashes now and then)
+    // is checked once more in a new shell; a second time fails it.
+    for (let attempt = 0; attempt < 2; attempt++) {
+      let stuck = false;
+      const limit = sleep(PAGE_LIMIT_MS, null, { ref: false }).then(() => {
+        stuck = true;
+        throw new Error(`no result within ${PAGE_LIMIT_MS / 1000} s`);
+      });
+      try {
+        const photograph = page.impl !== null && (page.lang === "fr" || page.lang === "ar");
+        problems = await Promise.race([checkPage(page, french, photograph), limit]);
+      } catch (error) {
+        problems = [`could not be checked: ${error.message}`];
+      }
+      if (shell.connected && !stuck) break;
+      console.log(`every-tool-page: ${page.href}: ${problems.join("; ")}; a new shell checks it again`);
+      await shell.stop();
+      await startShell();
     }
     for (const problem of problems) failures.push(`${page.href}: ${problem}`);
   }

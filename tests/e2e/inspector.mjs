@@ -12,15 +12,29 @@ import { freePort } from "./webdriver.mjs";
 
 /**
  * Starts `binary` for `user` and connects to its page:
- * { evaluate, waitFor, navigate, send, on, stop }.
+ * { evaluate, waitFor, navigate, send, on, connected, stop }. With
+ * `unansweredIsLost`, a command left unanswered for 20 s loses the connection:
+ * after its page's process ends, the inspector stays connected to the old one
+ * and nothing answers any more.
  */
-export async function openInspectedShell(user, binary, args = []) {
+export async function openInspectedShell(user, binary, args = [], { unansweredIsLost = false } = {}) {
   const port = await freePort();
   const env = { ...user.env, ORVANE_DEVELOPER_EXTRAS: "1", WEBKIT_INSPECTOR_HTTP_SERVER: `127.0.0.1:${port}` };
   const child = spawn(binary, args, { env, cwd: user.work, stdio: ["ignore", "ignore", "pipe"] });
   let log = "";
   child.stderr.on("data", (chunk) => (log += chunk));
   const exited = new Promise((resolve) => child.once("exit", resolve));
+  let nextId = 1;
+  const pending = new Map(); // command id → its answer's handler
+  // Once the connection is lost (the program ended, or the page's process did),
+  // every command fails at once.
+  let lost = null;
+  const lose = (why) => {
+    lost ??= why;
+    for (const answer of pending.values()) answer({ error: { message: lost } });
+    pending.clear();
+  };
+  exited.then((code) => lose(`the shell ended (${code ?? child.signalCode}); its last output: ${log.slice(-2000)}`));
 
   let socketPath = null;
   for (let attempt = 0; socketPath === null; attempt++) {
@@ -42,9 +56,8 @@ export async function openInspectedShell(user, binary, args = []) {
     socket.onopen = resolve;
     socket.onerror = () => reject(new Error("the inspector refused the connection"));
   });
+  socket.onclose = () => lose(`the inspector closed the connection; the shell's last output: ${log.slice(-2000)}`);
   let target = null; // the page's current target (a navigation may swap it)
-  let nextId = 1;
-  const pending = new Map();
   const listeners = new Map(); // event method → handlers, for the page's events and the target's
   const dispatch = (event) => {
     for (const handler of listeners.get(event.method) ?? []) handler(event.params);
@@ -69,8 +82,12 @@ export async function openInspectedShell(user, binary, args = []) {
 
   const send = (method, params) =>
     new Promise((resolve, reject) => {
+      if (lost) return reject(new Error(`${method}: ${lost}`));
       const id = nextId++;
-      const timer = setTimeout(() => reject(new Error(`${method}: no answer`)), 20000);
+      const timer = setTimeout(() => {
+        if (unansweredIsLost) lose("no answer within 20 s");
+        else reject(new Error(`${method}: no answer`));
+      }, 20000);
       pending.set(id, (answer) => {
         clearTimeout(timer);
         if (answer.error) reject(new Error(`${method}: ${answer.error.message}`));
@@ -96,6 +113,10 @@ export async function openInspectedShell(user, binary, args = []) {
       listeners.set(method, [...(listeners.get(method) ?? []), handler]);
     },
     evaluate,
+    /** Whether commands still reach the page. */
+    get connected() {
+      return lost === null;
+    },
     async waitFor(body, timeout = 20000) {
       const end = Date.now() + timeout;
       for (;;) {
@@ -117,9 +138,9 @@ export async function openInspectedShell(user, binary, args = []) {
     /** Closes the window as a user would, and waits for the program to end. */
     async stop() {
       await evaluate("setTimeout(() => window.close(), 50);").catch(() => {});
-      const ended = await Promise.race([exited.then(() => true), sleep(10000).then(() => false)]);
+      const closed = await Promise.race([exited.then(() => true), sleep(10000).then(() => false)]);
       socket.close();
-      if (!ended) {
+      if (!closed) {
         child.kill("SIGTERM");
         await exited;
       }

@@ -44,6 +44,10 @@ export function privateUser() {
     XDG_CACHE_HOME: dirs.cache,
     XDG_CONFIG_HOME: dirs.config,
     XDG_DOWNLOAD_DIR: dirs.downloads,
+    // These machines have no graphics card: Mesa's software GL crashes now and
+    // then under the engine's GPU painting threads, which ends the page's
+    // process mid-test. Painting on the CPU keeps the tests to our own faults.
+    WEBKIT_SKIA_ENABLE_CPU_RENDERING: "1",
   };
   return { root, ...dirs, env };
 }
