@@ -285,7 +285,7 @@ export function docName(title, ext) {
 export function titleOfFile(name, fallback) {
   const base = String(name ?? "").replace(/^.*[\\/]/, "");
   const dot = base.lastIndexOf(".");
-  const stem = Array.from(dot > 0 ? base.slice(0, dot) : base).slice(0, TITLE_MAX).join("");
+  const stem = Array.from(dot >= 0 ? base.slice(0, dot) : base).slice(0, TITLE_MAX).join("");
   return stem.trim() === "" ? fallback : stem;
 }
 
