@@ -229,11 +229,14 @@ function aligned(node, align) {
   return node;
 }
 
+// The frame's style sheet is not this directory's: the area's tables are drawn through the style object.
+const CELL_STYLE = { border: "1px solid #c8d0da", padding: "4px 10px", minWidth: "90px", textAlign: "start", verticalAlign: "top" };
+
 /** A table marked as having a header row; cells keep their line breaks. */
 export function tableNode(rows) {
-  const cell = (tag, text) => el(tag, null, runNodes([{ text }]));
+  const cell = (tag, text) => el(tag, { style: CELL_STYLE }, runNodes([{ text }]));
   const [head, ...body] = rows;
-  return el("table", { "data-header": "1" }, [
+  return el("table", { "data-header": "1", style: { borderCollapse: "collapse", margin: "8px 0" } }, [
     el("thead", null, el("tr", null, head.map((text) => cell("th", text)))),
     el("tbody", null, body.map((r) => el("tr", null, r.map((text) => cell("td", text))))),
   ]);
@@ -394,15 +397,15 @@ function build(host) {
   };
   const toolbar = el("div", { class: "doc-toolbar row tight", role: "toolbar", "aria-label": T("toolbar") }, [
     field(T("blockStyle"), style),
-    button(T("bold"), command("bold")),
-    button(T("italic"), command("italic")),
-    button(T("underline"), command("underline")),
-    button(T("bulletList"), command("insertUnorderedList")),
-    button(T("numberedList"), command("insertOrderedList")),
-    button(T("alignLeft"), command("justifyLeft")),
-    button(T("alignCenter"), command("justifyCenter")),
-    button(T("alignJustify"), command("justifyFull")),
-    button(T("insertTable"), insertTable),
+    button(T("bold"), command("bold"), true),
+    button(T("italic"), command("italic"), true),
+    button(T("underline"), command("underline"), true),
+    button(T("bulletList"), command("insertUnorderedList"), true),
+    button(T("numberedList"), command("insertOrderedList"), true),
+    button(T("alignLeft"), command("justifyLeft"), true),
+    button(T("alignCenter"), command("justifyCenter"), true),
+    button(T("alignJustify"), command("justifyFull"), true),
+    button(T("insertTable"), insertTable, true),
     button(T("clearFormatting"), command("removeFormat"), true),
   ]);
 
