@@ -33,8 +33,8 @@ for i in range(n):
         t = d.add_table(rows=6, cols=3)
         for r in range(6):
             for c in range(3): t.cell(r, c).text = "cellule %d.%d" % (r, c)
-    if i % 40 == 0: d.add_heading("Chapitre %d" % (i // 40 + 1), 1)
-    elif i % 10 == 0: d.add_heading("Section %d" % i, 2)
+    if i % 100 == 0: d.add_heading("Chapitre %d" % (i // 100 + 1), 1)
+    elif i % 25 == 0: d.add_heading("Section %d" % i, 2)
     elif i % 7 == 0: d.add_paragraph("point de liste numéro %d" % i, style="List Bullet")
     else:
         p = d.add_paragraph("Paragraphe %d : le prestataire livre " % i)
@@ -96,11 +96,13 @@ execFileSync("soffice", [`-env:UserInstallation=file://${join(process.cwd(), wor
 const pages = Number(/Pages:\s+(\d+)/.exec(execFileSync("pdfinfo", [bigPath.replace(/\.docx$/, ".pdf")], { encoding: "utf8" }))[1]);
 figure("office.docx-10000-pages-libreoffice", pages);
 
+// The wasm figures are the page's calls: the engine's work plus the JSON that
+// crosses the boundary (2.3 MB for 10,000 blocks); native is the engine alone.
 if (nativeBench) {
   const json = join(work, "native.json");
   execFileSync(nativeBench, [bigPath, `--benchmark_out=${json}`, "--benchmark_out_format=json", "--benchmark_repetitions=3"], { stdio: "pipe" });
   const runs = JSON.parse(readFileSync(json, "utf8")).benchmarks.filter((b) => b.run_type === "iteration");
   const nativeMs = (name) => Math.min(...runs.filter((b) => b.name.startsWith(name)).map((b) => b.real_time));
-  goal("office.docx-read-10000-time-wasm-vs-native", four.read / nativeMs("docx_read_10000"), "<=", 1.5);
-  goal("office.docx-write-10000-time-wasm-vs-native", four.write / nativeMs("docx_write_10000"), "<=", 1.5);
+  goal("office.docx-read-10000-call-time-wasm-vs-native-read", four.read / nativeMs("docx_read_10000"), "<=", 1.5);
+  goal("office.docx-write-10000-call-time-wasm-vs-native-write", four.write / nativeMs("docx_write_10000"), "<=", 1.5);
 }
