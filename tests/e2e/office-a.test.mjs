@@ -97,8 +97,22 @@ test("French: a .docx opened from the desktop arrives in the word processor, nam
   assert.deepEqual(figures.slice(1), ["11", "4", "1"], "blocks written, headings, tables");
 });
 
-test("French: the toolbar's table and marks, saved as text with its byte-order mark", async () => {
+/** Puts a file into the page's picker, as a choice would. */
+const pick = (name, bytes, mime) =>
+  session.execute(`const bytes = Uint8Array.from(atob(arguments[1]), (c) => c.charCodeAt(0));
+    const input = document.querySelector('#tool .drop-zone input[type=file]');
+    const picked = new DataTransfer();
+    picked.items.add(new File([bytes], arguments[0], { type: arguments[2] }));
+    input.files = picked.files;
+    input.dispatchEvent(new Event("change"));`, [name, Buffer.from(bytes).toString("base64"), mime]);
+
+test("French: an unreadable file is refused with its reason and leaves the text being edited; the toolbar's table and marks, saved as text", async () => {
   await openPage("/traitement-de-texte", "document.querySelector('#tool .doc-area h1') !== null");
+  await pick("lettre.docx", Buffer.from("PK\x03\x04 pas vraiment un document"), "application/vnd.openxmlformats-officedocument.wordprocessingml.document");
+  await session.waitFor("return document.querySelector('#tool .doc-info .err') !== null");
+  assert.equal(await text("#tool .doc-info .err"), "Impossible de lire ce document. Ce fichier n'est pas une archive ZIP (donc ni .xlsx, ni .docx, ni .pptx).");
+  assert.equal(await text("#tool .doc-area h1"), "Contrat de prestation de services", "the text being edited stays");
+
   await press("Effacer le document");
   await caretAtEnd("#tool .doc-area p");
   type("Bonjour");
