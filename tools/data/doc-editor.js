@@ -116,7 +116,13 @@ export function runsOf(node, marks = {}, depth = 0) {
   };
   const walk = (n, m, d) => {
     for (const child of n.childNodes) {
-      if (child.nodeType === 3) push(child.nodeValue.replace(NBSP, " "), m);
+      if (child.nodeType === 3) {
+        // The area keeps white space as typed: a line feed in its text (Shift+Enter) is a line break.
+        child.nodeValue.replace(NBSP, " ").split("\n").forEach((piece, k) => {
+          if (k > 0) push("\n", m);
+          push(piece, m);
+        });
+      }
       else if (child.nodeType === 1) {
         if (child.tagName === "BR") push("\n", m);
         else if (d >= WALK_DEPTH) push(child.textContent ?? "", m);

@@ -41,7 +41,9 @@ test("a pasted fragment becomes blocks: headings 4–6 as level 3, marks from el
         runs: [{ text: "a " }, { text: "b", b: true }, { text: " " }, { text: "c", b: true }, { text: " d " }, { text: "e", i: true }, { text: " " }, { text: "f", u: true }, { text: " " }, { text: "g", mono: true }, { text: " h i" }],
       }],
     ],
-    ["<p>un<br>deux</p>", [{ type: "p", runs: [{ text: "un" }, { text: "\n" }, { text: "deux" }] }]],
+    ["<p>un<br>deux</p><p>trois\nquatre\n</p>", [
+      { type: "p", runs: [{ text: "un" }, { text: "\n" }, { text: "deux" }] }, { type: "p", runs: [{ text: "trois" }, { text: "\n" }, { text: "quatre" }] },
+    ]],
     ["<ol><li>un</li><li style='text-align:start'>deux</li></ol><ul><li><strong>trois</strong></li></ul>", [
       { type: "ol", runs: [{ text: "un" }] }, { type: "ol", align: "left", runs: [{ text: "deux" }] }, { type: "li", runs: [{ text: "trois", b: true }] },
     ]],
