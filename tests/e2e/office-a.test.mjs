@@ -116,16 +116,18 @@ test("French: an unreadable file is refused with its reason and leaves the text 
   await press("Effacer le document");
   await caretAtEnd("#tool .doc-area p");
   type("Bonjour");
+  await key("shift+Return");
+  type("monde");
   await key("ctrl+a");
   await press("Gras");
-  await session.waitFor("return document.querySelector('#tool .doc-area b, #tool .doc-area strong')?.textContent === 'Bonjour'");
+  await session.waitFor("return document.querySelector('#tool .doc-area b, #tool .doc-area strong')?.textContent.startsWith('Bonjour')");
   await caretAtEnd("#tool .doc-area p");
   await press("Tableau 3 × 3");
   assert.deepEqual(await session.execute("return [...document.querySelectorAll('#tool .doc-area table th')].map((c) => c.textContent)"), ["Colonne 1", "Colonne 2", "Colonne 3"]);
   type("fin");
   const bytes = await save("Enregistrer en .txt", "Document.txt");
   assert.deepEqual([...bytes.subarray(0, 3)], [0xef, 0xbb, 0xbf]);
-  assert.equal(bytes.subarray(3).toString("utf8"), "Bonjour\n\nColonne 1\tColonne 2\tColonne 3\n\t\t\n\t\t\n\nfin");
+  assert.equal(bytes.subarray(3).toString("utf8"), "Bonjour\nmonde\n\nColonne 1\tColonne 2\tColonne 3\n\t\t\n\t\t\n\nfin");
 });
 
 test("English: the sample contract in English; the slide maker's outline typed, previewed and written for LibreOffice", async () => {
