@@ -293,7 +293,9 @@ void Doc::table(const std::vector<std::string>& head, const std::vector<std::vec
     y_ -= height;
     strokeLine(left_, y_, left_ + width(), y_, 0.5, 0.85);
   };
-  const auto [headCells, headHeight] = wrapRow(head, true);
+  const auto headRow = wrapRow(head, true);
+  const auto& headCells = headRow.first;
+  const double headHeight = headRow.second;
   const bool hasHead = !head.empty();
   const auto drawHead = [&] {
     if (hasHead) drawRow(headCells, headHeight, true);
