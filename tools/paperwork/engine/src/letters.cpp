@@ -186,7 +186,7 @@ ToolDoc letterCancel(const Json& s, int64_t today, const Words& W) {
   if (effective && immediate) {
     add(b, p(W("immediate")));
   } else if (effective) {
-    add(b, p(W("withNotice", {{"amount", numAuto(*amount)}, {"unit", W("unit_" + unit)}, {"date", plainDate(effective->day)}})));
+    add(b, p(W("withNotice", {{"amount", numAuto(*amount)}, {"unit", W("docUnit_" + unit)}, {"date", plainDate(effective->day)}})));
   } else {
     add(b, p(W("noticeMissing"), true));
   }
@@ -196,7 +196,7 @@ ToolDoc letterCancel(const Json& s, int64_t today, const Words& W) {
   if (checked(s, "stopDebits", true)) asks.push_back(W("askDebits"));
   if (checked(s, "refund", false)) asks.push_back(W("askRefund"));
   if (!asks.empty()) add(b, p(W("asks", {{"asks", joined(asks, ", ")}})));
-  if (checked(s, "equipment", false)) add(b, p(W("equipment")));
+  if (checked(s, "equipment", false)) add(b, p(W("equipmentText")));
   add(b, p(W("attachments")));
   closing(b, sender, W);
   doc.blocks = std::move(b);

@@ -23,10 +23,10 @@ inline constexpr Message kCancelWordList[] = {
     {"numberPart", ", portant le numéro {number}"},
     {"immediate", "Je vous demande de prendre en compte cette résiliation dès réception du présent courrier."},
     {"withNotice", "Compte tenu du préavis de {amount} {unit} prévu au contrat, cette résiliation prendra effet le {date}."},
-    {"unit_days", "jours"},
-    {"unit_working", "jours ouvrés"},
-    {"unit_weeks", "semaines"},
-    {"unit_months", "mois"},
+    {"docUnit_days", "jours"},
+    {"docUnit_working", "jours ouvrés"},
+    {"docUnit_weeks", "semaines"},
+    {"docUnit_months", "mois"},
     {"noticeMissing",
      "[À COMPLÉTER : indiquez la durée du préavis prévue à votre contrat pour que la date d'effet soit calculée et inscrite "
      "ici. N'envoyez pas ce courrier sans cette information.]"},
@@ -34,7 +34,7 @@ inline constexpr Message kCancelWordList[] = {
     {"askConfirm", "m'adresser une confirmation écrite de cette résiliation précisant sa date d'effet"},
     {"askDebits", "cesser tout prélèvement à compter de la date d'effet"},
     {"askRefund", "me rembourser les sommes éventuellement versées pour la période postérieure à la date d'effet"},
-    {"equipment",
+    {"equipmentText",
      "Je tiens à votre disposition le matériel qui m'a été remis dans le cadre de ce contrat et vous remercie de m'indiquer "
      "les modalités de sa restitution."},
     {"attachments", "Vous trouverez ci-joint, le cas échéant, les pièces justificatives utiles au traitement de ma demande."},
