@@ -269,13 +269,13 @@ ToolDoc letterDemand(const Json& s, int64_t today, const Words& W) {
   totals.push_back({W("principal"), amountOf(principal)});
   if (penalties) {
     const std::string basis = text(s, "penaltiesBasis");
-    totals.push_back({W("penalties", {{"basis", basis.empty() ? "" : W("basisPart", {{"basis", basis}})}}), amountOf(penaltyCents)});
+    totals.push_back({W("penaltiesRow", {{"basis", basis.empty() ? "" : W("basisPart", {{"basis", basis}})}}), amountOf(penaltyCents)});
   }
   totals.push_back({W("total"), amountOf(total)});
   add(b, table(Json::array(), std::move(totals), {{0.7, "left"}, {0.3, "right"}}));
   if (checked(s, "reminders", false)) {
     const std::string detail = text(s, "remindersDetail");
-    add(b, p(W("reminders", {{"detail", detail.empty() ? "" : W("remindersDetail", {{"detail", detail}})}})));
+    add(b, p(W("remindersText", {{"detail", detail.empty() ? "" : W("remindersDetailPart", {{"detail", detail}})}})));
   }
   if (periodGiven) {
     add(b, p(W("request", {{"request", formal ? W("requestDemeure") : W("requestRelance")},
