@@ -107,9 +107,10 @@ export function addressBlock(lines) {
   return lines.map((l) => String(l ?? "").trim()).filter(Boolean).join("\n");
 }
 
-/** A labelled field in a row. */
-export function labelled(label, input, hint) {
-  return field(label, input, hint);
+/** Names each input after its key in `fields` (check boxes: their input), for forms read by name. */
+export function nameFields(fields) {
+  for (const [key, value] of Object.entries(fields)) (value.input ?? value).name = key;
+  return fields;
 }
 
 // ---- Banners -----------------------------------------------------------------

@@ -6,6 +6,7 @@ import { el, field, root, row, tr } from "/tools/_ui?v=1";
 import { adminEngine, todayISO } from "/tools/_admin?v=1";
 import {
   area, checkbox, countrySelect, dateInput, docPanel, liveRoot, numInput, numOf, privacyNote, section, select, text, val,
+  nameFields,
 } from "/tools/_adminui?v=1";
 
 export const FR = /* libellés */ {
@@ -105,6 +106,7 @@ export function buildForm(host, engine, { today = todayISO() } = {}) {
   for (const party of ["debtor", "creditor"]) {
     for (const key of PARTY_FIELDS) f[party + key] = key === "Birth" ? dateInput() : key === "Address" ? area() : text();
   }
+  nameFields(f);
   const panel = docPanel({ engine, tool: "debt-acknowledgment", state: () => stateOf(f) });
   const modeRows = {
     mensuel: row([field(T("fCount"), f.count), field(T("fFirstDue"), f.firstDue)]),

@@ -7,6 +7,7 @@ import { adminEngine, todayISO } from "/tools/_admin?v=1";
 import {
   area, checkbox, countrySelect, dateInput, docPanel, legalValuesNote, liveRoot, numInput, numOf, prefillFromProfile,
   privacyNote, section, select, text, val,
+  nameFields,
 } from "/tools/_adminui?v=1";
 
 export const FR = /* libellés */ {
@@ -110,6 +111,7 @@ export function buildForm(host, engine, { today = todayISO(), loadProfile } = {}
     registered: checkbox(T("registered"), true),
     reason: area(),
   };
+  nameFields(f);
   const panel = docPanel({ engine, tool: "letter-cancel", state: () => stateOf(f) });
   const refresh = () => {
     f.noticeAmount.disabled = f.noticeUnit.value === "none";

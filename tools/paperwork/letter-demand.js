@@ -7,6 +7,7 @@ import { adminEngine, todayISO } from "/tools/_admin?v=1";
 import {
   area, checkbox, countrySelect, dateInput, docPanel, liveRoot, numInput, numOf, prefillFromProfile, privacyNote, repeater,
   section, select, text, val,
+  nameFields,
 } from "/tools/_adminui?v=1";
 
 export const FR = /* libellés */ {
@@ -102,6 +103,7 @@ export function buildForm(host, engine, { today = todayISO(), loadProfile } = {}
     payment: area(),
     freeText: area(),
   };
+  nameFields(f);
   let panel;
   const refresh = () => {
     f.penalties.disabled = !f.penaltiesOn.on;

@@ -4,7 +4,7 @@
 // hourly rate and the hours beyond a typed threshold (never called overtime).
 import { el, field, replace, root, row, tr } from "/tools/_ui?v=1";
 import { adminEngine, todayISO } from "/tools/_admin?v=1";
-import { countrySelect, docPanel, liveRoot, numInput, numOf, prefillFromProfile, privacyNote, section, text, val } from "/tools/_adminui?v=1";
+import { countrySelect, docPanel, liveRoot, numInput, numOf, prefillFromProfile, privacyNote, section, text, val, nameFields } from "/tools/_adminui?v=1";
 
 export const FR = /* libellés */ {
   "fCountry": "Pays",
@@ -64,6 +64,7 @@ export function buildForm(host, engine, { today = todayISO(), loadProfile } = {}
     rate: numInput(),
     threshold: numInput(),
   };
+  nameFields(f);
   f.month.value = today.slice(0, 7);
   let dayRows = [];
   const grid = el("div", { class: "timesheet-days" });
