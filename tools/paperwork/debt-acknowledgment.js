@@ -114,7 +114,8 @@ export function buildForm(host, engine, { today = todayISO() } = {}) {
     libre: row([field(T("fTerms"), f.terms)]),
   };
   const refresh = () => {
-    for (const [mode, node] of Object.entries(modeRows)) node.hidden = f.repayment.value !== mode;
+    // The style object, not `hidden`: the row's display of the style sheet would win over the attribute.
+    for (const [mode, node] of Object.entries(modeRows)) node.style.display = f.repayment.value === mode ? "" : "none";
     f.rate.disabled = !f.interestOn.on;
     f.rateBasis.disabled = !f.interestOn.on;
     panel.refresh();
