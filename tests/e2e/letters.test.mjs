@@ -78,7 +78,7 @@ const TOOLS = {
       ".repeater-body .repeater-row:nth-child(1) input:nth-child(1)": "F-101",
       ".repeater-body .repeater-row:nth-child(1) input:nth-child(4)": "1200",
     },
-    expect: /1\u202f200,00\u00a0MAD/,
+    expect: /1 200,00 MAD/,
   },
   "debt-acknowledgment": {
     paths: { fr: "/reconnaissance-de-dette", en: "/en/iou-template", ar: "/ar/iqrar-bidayn" },
@@ -119,7 +119,8 @@ for (const [tool, locale, spec] of CASES) {
     }
     assert.equal(await session.execute("return document.querySelector('#tool .admin-doc button').disabled"), true, "no document yet: no PDF");
     await set(spec.fields);
-    await session.waitFor("return new RegExp(arguments[0], 'u').test(document.querySelector('#tool .admin-preview').textContent)", {
+    // Spaces of every kind (the soft line breaks, the French formats' U+202F and U+00A0) as one space.
+    await session.waitFor("return new RegExp(arguments[0], 'u').test(document.querySelector('#tool .admin-preview').textContent.replace(/\\s+/g, ' '))", {
       args: [spec.expect.source],
     }).catch(async () => assert.fail(`the preview does not match ${spec.expect}: ${(await preview()).slice(0, 600)}`));
     const text = await preview();
