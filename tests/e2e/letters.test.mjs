@@ -105,6 +105,11 @@ const TOOLS = {
     },
     expect: /7 h 30/,
   },
+  "attest-honour": {
+    paths: { fr: "/attestation-sur-honneur", en: "/en/sworn-statement", ar: "/ar/tasrih-bisharaf" },
+    fields: { "[name=name]": "Nadia Idrissi", "[name=body]": "J'habite au 5 rue Ibn Battouta depuis 2020.", "[name=city]": "Fès" },
+    expect: /Nadia Idrissi.*5 rue Ibn Battouta/,
+  },
 };
 
 const CASES = Object.entries(TOOLS).flatMap(([tool, spec]) => ["fr", "en", "ar"].map((locale) => [tool, locale, spec]));

@@ -31,6 +31,7 @@ std::vector<MessageTable> engineMessageTables() {
       paperwork::kDebtWords,
       paperwork::kDeadlineWords,
       paperwork::kTimesheetWords,
+      paperwork::kHonourWords,
       textdev::kPrivacyMessages,
       textdev::kRegexPhrases,
       textdev::kJsonMessages,

@@ -519,6 +519,59 @@ ToolDoc timesheet(const Json& s, int64_t, const Words& W) {
   return doc;
 }
 
+// ---- attest-honour ------------------------------------------------------------
+
+ToolDoc attestHonour(const Json& s, int64_t today, const Words& W) {
+  static constexpr std::string_view kSubjects[] = {"libre", "residence", "celibat", "ressources", "vieCommune", "perte"};
+  static constexpr const char* kHedges[] = {"je pense", "il me semble", "probablement", "peut-être", "à ma connaissance"};
+  ToolDoc doc;
+  doc.needed = W("needed");
+  std::string subject = text(s, "subject");
+  if (std::find(std::begin(kSubjects), std::end(kSubjects), subject) == std::end(kSubjects)) subject = "libre";
+  const std::string name = text(s, "name"), body = text(s, "body"), city = text(s, "city");
+  const auto born = date(s, "birthDate");
+  const auto signedOn = date(s, "date").value_or(today);
+  panel(doc, W("expect_" + subject));
+  if (!body.empty() && body.size() < 25) panel(doc, W("hintShort"), "warn");
+  std::string lower = body;
+  std::transform(lower.begin(), lower.end(), lower.begin(), [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; });
+  for (const char* hedge : kHedges)
+    if (lower.find(hedge) != std::string::npos) {
+      panel(doc, W("hintHedge", {{"word", hedge}}), "warn");
+      break;
+    }
+  if (city.empty()) panel(doc, W("hintCity"), "missing");
+  if (!born) panel(doc, W("hintBirth"), "missing");
+  doc.title = W("subjectTitle_" + subject);
+  doc.footer = name;
+  doc.file = {W("title"), subject, isoOf(signedOn)};
+  if (name.empty()) return doc;
+
+  Json b = Json::array();
+  add(b, {{"k", "h1"}, {"t", W("subjectTitle_" + subject)}, {"align", "center"}});
+  const std::string place = text(s, "birthPlace"), address = text(s, "address"), identity = text(s, "idNumber"), capacity = text(s, "capacity");
+  add(b, p(W("declare", {{"name", name},
+                         {"born", born ? W("bornPart", {{"date", plainDate(born)}, {"place", place.empty() ? "" : W("placePart", {{"place", place}})}}) : ""},
+                         {"address", address.empty() ? "" : W("addressPart", {{"address", address}})},
+                         {"identity", identity.empty() ? "" : W("identityPart", {{"number", identity}})},
+                         {"capacity", capacity.empty() ? "" : W("capacityPart", {{"capacity", capacity}})},
+                         {"opener", W("opener_" + subject)}})));
+  add(b, body.empty() ? p(W("bodyMissing"), true) : Json{{"k", "pre"}, {"t", body}});
+  const auto from = date(s, "periodFrom"), to = date(s, "periodTo");
+  if (from && to) add(b, p(W("period", {{"from", plainDate(from)}, {"to", plainDate(to)}})));
+  else if (from) add(b, p(W("periodFrom", {{"from", plainDate(from)}})));
+  const std::string recipient = text(s, "recipient"), purpose = text(s, "purpose");
+  if (!recipient.empty())
+    add(b, p(W("recipient", {{"recipient", recipient}, {"purpose", purpose.empty() ? "" : W("purposePart", {{"purpose", purpose}})}})));
+  else if (!purpose.empty())
+    add(b, p(W("purposeOnly", {{"purpose", purpose}})));
+  if (checked(s, "awareness", true)) add(b, p(W("awareness"), false));
+  add(b, {{"k", "right"}, {"t", placeDate(city, signedOn, W)}});
+  add(b, {{"k", "sign"}, {"entries", Json::array({{{"title", W("signature")}, {"name", name}}})}});
+  doc.blocks = std::move(b);
+  return doc;
+}
+
 // ---- The page's calls -----------------------------------------------------------
 
 const ToolEntry* findTool(std::string_view module) {
@@ -528,6 +581,7 @@ const ToolEntry* findTool(std::string_view module) {
       {"debt-acknowledgment", debtAcknowledgment, &kDebtWords},
       {"deadline-calc", deadlineCalc, &kDeadlineWords},
       {"timesheet", timesheet, &kTimesheetWords},
+      {"attest-honour", attestHonour, &kHonourWords},
   };
   for (const ToolEntry& t : kTools)
     if (t.module == module) return &t;

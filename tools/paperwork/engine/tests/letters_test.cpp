@@ -239,6 +239,24 @@ TEST(DeadlineCalc, TableOfDeadlines) {
   EXPECT_TRUE(build("deadline-calc", {{"rows", Json::array({{{"label", "Vide"}}})}}).blocks.is_null());
 }
 
+TEST(AttestHonour, StatementFileNameAndReviewHints) {
+  const ToolDoc doc = build("attest-honour", {{"name", "Nadia Idrissi"}, {"subject", "libre"}, {"date", "2026-01-15"},
+                                              {"body", "Il me semble avoir prêté ma voiture."}});
+  EXPECT_EQ(fileName(doc.file), "attestation-sur-l-honneur-libre-2026-01-15.pdf");
+  const std::string text = textOf(doc), panel = panelOf(doc);
+  EXPECT_NE(text.find("Je soussigné(e) Nadia Idrissi, déclare sur l'honneur ce qui suit :"), std::string::npos) << text;
+  EXPECT_NE(text.find("fausse déclaration"), std::string::npos) << "the awareness sentence is on by default";
+  EXPECT_NE(panel.find("« il me semble »"), std::string::npos) << panel;
+  EXPECT_NE(panel.find("Indiquez la ville où vous signez."), std::string::npos);
+  EXPECT_NE(panel.find("date de naissance"), std::string::npos);
+  const ToolDoc brief = build("attest-honour", {{"name", "N"}, {"body", "Vrai."}, {"awareness", false}, {"city", "Fès"}, {"birthDate", "1990-09-01"}});
+  EXPECT_NE(panelOf(brief).find("très courte"), std::string::npos);
+  EXPECT_EQ(textOf(brief).find("fausse déclaration"), std::string::npos);
+  EXPECT_NE(textOf(brief).find("né(e) le 1er septembre 1990"), std::string::npos);
+  EXPECT_NE(textOf(build("attest-honour", {{"name", "N"}})).find("[À COMPLÉTER : rédigez ici"), std::string::npos);
+  EXPECT_TRUE(build("attest-honour", {{"body", "Texte sans nom."}}).blocks.is_null());
+}
+
 // ---- Every tool's PDF -----------------------------------------------------------
 
 struct Sample {
@@ -257,6 +275,8 @@ std::vector<Sample> samples() {
         {"repayment", "mensuel"}, {"count", 60}, {"firstDue", "2026-02-05"}, {"city", "Rabat"}, {"signDate", "2026-01-05"}}},
       {"deadline-calc", {{"rows", Json::array({{{"label", "Préavis"}, {"start", "2026-01-31"}, {"amount", 1}, {"unit", "months"}}})}}},
       {"timesheet", {{"month", "2026-03"}, {"person", "Nadia Idrissi"}, {"employer", "Atelier Martin"}, {"days", days}}},
+      {"attest-honour", {{"name", "Nadia Idrissi"}, {"subject", "residence"}, {"address", "5 rue Ibn Battouta, Fès"}, {"city", "Fès"},
+                         {"body", "J'habite à cette adresse depuis le 1er mars 2020."}, {"recipient", "la mairie"}}},
   };
 }
 
@@ -324,21 +344,24 @@ TEST(AdminPdf, EveryToolsPdfPassesTheValidatorsAndReadsAsItsText) {
     // blocks, side by side in print (read across) and one below the other in
     // the text: their words are checked present.
     std::string printed;
-    std::istringstream pages(run("pdftotext -enc UTF-8 -layout '" + file.string() + "' -").output);
+    const std::string layout = run("pdftotext -enc UTF-8 -layout '" + file.string() + "' -").output;
     const std::string footer = composed["pdf"]["footer"].get<std::string>();
-    std::set<std::string> seen;
-    bool pageTop = false;
     const auto squeeze = [](const std::string& line) { return std::regex_replace(line, std::regex("^ +| +$|(?: )(?= )"), ""); };
-    for (std::string line; std::getline(pages, line);) {
-      if (line.find('\f') != std::string::npos) pageTop = true;
-      line.erase(std::remove(line.begin(), line.end(), '\f'), line.end());
-      const std::string squeezed = squeeze(line);
-      if (squeezed.empty()) continue;
-      const bool footerLine = has(line, "page \\d+ sur \\d+\\s*$") || (!footer.empty() && squeezed == footer);
-      const bool repeatedHead = pageTop && seen.count(squeezed);
-      pageTop = false;
-      seen.insert(squeezed);
-      if (!footerLine && !repeatedHead) printed += line + "\n";
+    std::set<std::string> seen;
+    for (size_t start = 0; start < layout.size();) {
+      const size_t end = std::min(layout.find('\f', start), layout.size());
+      std::vector<std::string> lines;
+      std::istringstream page(layout.substr(start, end - start));
+      for (std::string line; std::getline(page, line);)
+        if (!squeeze(line).empty()) lines.push_back(squeeze(line));
+      // The page's last line is its footer when it is the footer text or the page numbers.
+      if (!lines.empty() && (lines.back() == footer || has(lines.back(), "page \\d+ sur \\d+$"))) lines.pop_back();
+      for (size_t i = 0; i < lines.size(); ++i) {
+        const bool repeatedHead = i == 0 && seen.count(lines[i]);
+        seen.insert(lines[i]);
+        if (!repeatedHead) printed += lines[i] + "\n";
+      }
+      start = end + 1;
     }
     // The signature block's place in the word list, from the text of the blocks before it.
     const Json& blocks = composed["blocks"];

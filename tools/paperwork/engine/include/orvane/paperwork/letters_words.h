@@ -190,4 +190,45 @@ inline constexpr Message kTimesheetWordList[] = {
 };
 inline constexpr MessageTable kTimesheetWords{"timesheet", kTimesheetWordList};
 
+inline constexpr Message kHonourWordList[] = {
+    {"title", "Attestation sur l'honneur"},
+    {"subjectTitle_libre", "Attestation sur l'honneur"},
+    {"subjectTitle_residence", "Attestation sur l'honneur de domicile"},
+    {"subjectTitle_celibat", "Attestation sur l'honneur de célibat"},
+    {"subjectTitle_ressources", "Attestation sur l'honneur de ressources"},
+    {"subjectTitle_vieCommune", "Attestation sur l'honneur de vie commune"},
+    {"subjectTitle_perte", "Attestation sur l'honneur de perte de document"},
+    {"opener_libre", "ce qui suit :"},
+    {"opener_residence", "résider à l'adresse indiquée ci-dessus, et précise :"},
+    {"opener_celibat", "ne pas être engagé(e) dans les liens du mariage, et précise :"},
+    {"opener_ressources", "que mes ressources sont les suivantes :"},
+    {"opener_vieCommune", "vivre en commun avec la personne désignée ci-après :"},
+    {"opener_perte", "avoir perdu le document suivant :"},
+    {"expect_libre", "Décrivez les faits précisément, avec les dates et les lieux utiles."},
+    {"expect_residence", "Les administrations demandent souvent de joindre un justificatif de domicile et une pièce d'identité."},
+    {"expect_celibat", "Certaines administrations demandent en plus un acte de naissance récent."},
+    {"expect_ressources", "Indiquez la nature et le montant de chaque ressource, et la période concernée."},
+    {"expect_vieCommune", "Indiquez le nom de la personne, l'adresse commune et la date depuis laquelle vous vivez ensemble ; elle signe souvent une attestation de son côté."},
+    {"expect_perte", "Décrivez le document, son numéro s'il est connu, et la date et le lieu approximatifs de la perte."},
+    {"declare", "Je soussigné(e) {name}{born}{address}{identity}{capacity}, déclare sur l'honneur {opener}"},
+    {"bornPart", ", né(e) le {date}{place}"},
+    {"placePart", " à {place}"},
+    {"addressPart", ", demeurant {address}"},
+    {"identityPart", ", titulaire de la pièce d'identité n° {number}"},
+    {"capacityPart", ", agissant en qualité de {capacity}"},
+    {"bodyMissing", "[À COMPLÉTER : rédigez ici, avec vos mots, ce que vous déclarez.]"},
+    {"period", "Période concernée : du {from} au {to}."},
+    {"periodFrom", "Période concernée : à partir du {from}."},
+    {"recipient", "Attestation établie à l'attention de {recipient}{purpose}."},
+    {"purposePart", ", pour servir à {purpose}"},
+    {"purposeOnly", "Attestation établie pour servir à {purpose}."},
+    {"awareness", "Je suis informé(e) qu'une fausse déclaration engage ma responsabilité et peut m'exposer aux sanctions prévues par la loi."},
+    {"hintShort", "La déclaration est très courte : précisez les faits, les dates et les lieux."},
+    {"hintHedge", "La déclaration contient une formule d'incertitude (« {word} ») : on n'atteste que ce que l'on sait."},
+    {"hintCity", "Indiquez la ville où vous signez."},
+    {"hintBirth", "Indiquez votre date de naissance : elle est souvent demandée pour vous identifier."},
+    {"needed", "Indiquez votre nom : l'attestation apparaît ici."},
+};
+inline constexpr MessageTable kHonourWords{"attest-honour", kHonourWordList};
+
 }  // namespace orvane::paperwork
