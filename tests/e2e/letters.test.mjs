@@ -110,6 +110,16 @@ const TOOLS = {
     fields: { "[name=name]": "Nadia Idrissi", "[name=body]": "J'habite au 5 rue Ibn Battouta depuis 2020.", "[name=city]": "Fès" },
     expect: /Nadia Idrissi.*5 rue Ibn Battouta/,
   },
+  "expense-report": {
+    paths: { fr: "/note-de-frais", en: "/en/expense-report", ar: "/ar/bayan-almasarif-almihniya" },
+    profile: { "[name=employer]": "Atelier Dupont SARL" },
+    fields: {
+      ".repeater-body .repeater-row:nth-child(1) input:nth-child(3)": "Déjeuner",
+      ".repeater-body .repeater-row:nth-child(1) input:nth-child(4)": "23,40",
+      "[name=rate]": "0,5",
+    },
+    expect: /23,40 MAD/,
+  },
 };
 
 const CASES = Object.entries(TOOLS).flatMap(([tool, spec]) => ["fr", "en", "ar"].map((locale) => [tool, locale, spec]));

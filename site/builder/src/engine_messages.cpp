@@ -32,6 +32,7 @@ std::vector<MessageTable> engineMessageTables() {
       paperwork::kDeadlineWords,
       paperwork::kTimesheetWords,
       paperwork::kHonourWords,
+      paperwork::kExpenseWords,
       textdev::kPrivacyMessages,
       textdev::kRegexPhrases,
       textdev::kJsonMessages,

@@ -6,6 +6,7 @@
 
 #include "orvane/common/civil_date.h"
 #include "orvane/common/frame.h"
+#include "orvane/common/js_number.h"
 #include "orvane/paperwork/admin_words.h"
 #include "orvane/paperwork/letters_words.h"
 
@@ -572,6 +573,96 @@ ToolDoc attestHonour(const Json& s, int64_t today, const Words& W) {
   return doc;
 }
 
+// ---- expense-report -----------------------------------------------------------
+
+ToolDoc expenseReport(const Json& s, int64_t, const Words& W) {
+  static constexpr std::string_view kCategories[] = {"transport", "repas", "hebergement", "fournitures", "autre"};
+  ToolDoc doc;
+  doc.needed = W("needed");
+  const std::string currency = currencyOf(s), person = text(s, "person");
+  const auto centsOf = [](std::optional<double> v) { return v ? static_cast<int64_t>(std::llround(round2(*v) * 100)) : 0; };
+  const auto amountOf = [&](int64_t cents) { return money(static_cast<double>(cents) / 100, currency); };
+  Json expenseRows = Json::array();
+  int64_t expenses = 0, vat = 0;
+  std::vector<int64_t> byCategory(std::size(kCategories), 0);
+  for (const Json& row : rows(s, "expenses", 60)) {
+    const auto amount = number(row, "amount");
+    if (!amount && text(row, "label").empty()) continue;
+    std::string category = text(row, "category");
+    const auto at = std::find(std::begin(kCategories), std::end(kCategories), category);
+    const size_t index = at == std::end(kCategories) ? std::size(kCategories) - 1 : static_cast<size_t>(at - std::begin(kCategories));
+    const int64_t cents = centsOf(amount), vatCents = centsOf(number(row, "vat"));
+    expenses += cents;
+    vat += vatCents;
+    byCategory[index] += cents;
+    const auto day = date(row, "date");
+    expenseRows.push_back({day ? shortDate(day) : "—", W("category_" + std::string(kCategories[index])), text(row, "label"),
+                           vatCents ? amountOf(vatCents) : "—", amount ? amountOf(cents) : "—"});
+  }
+  Json tripRows = Json::array();
+  double km = 0;
+  for (const Json& row : rows(s, "trips", 60)) {
+    const auto distance = number(row, "km");
+    if (!distance && text(row, "route").empty()) continue;
+    km += distance.value_or(0);
+    const auto day = date(row, "date");
+    tripRows.push_back({day ? shortDate(day) : "—", text(row, "route"), text(row, "reason"), distance ? numAuto(*distance) : "—"});
+  }
+  const auto rate = number(s, "rate");
+  const int64_t allowance = rate && *rate > 0 ? static_cast<int64_t>(std::llround(round2(km * *rate) * 100)) : 0;
+  const int64_t grand = expenses + allowance, advance = centsOf(number(s, "advance")), balance = grand - advance;
+  doc.title = W("title");
+  doc.footer = person;
+  doc.file = {"note-de-frais", person, text(s, "period")};
+  if (expenseRows.empty() && tripRows.empty()) return doc;
+  panel(doc, W("panelTotal", {{"amount", amountOf(grand)}, {"balance", amountOf(balance)}}));
+
+  Json b = Json::array();
+  add(b, h1(W("title")));
+  Json who = Json::array();
+  if (!person.empty()) who.push_back({W("person"), person});
+  const std::string employer = lines({text(s, "employer"), text(s, "employerAddress")});
+  if (!employer.empty()) who.push_back({W("employer"), employer});
+  if (!text(s, "period").empty()) who.push_back({W("period"), text(s, "period")});
+  if (!who.empty()) add(b, {{"k", "kv"}, {"rows", std::move(who)}});
+  if (!expenseRows.empty()) {
+    add(b, h2(W("expenses")));
+    add(b, table({W("colDate"), W("colCategory"), W("colLabel"), W("colVat"), W("colAmount")}, std::move(expenseRows),
+                 {{0.14, "left"}, {0.17, "left"}, {0.37, "left"}, {0.14, "right"}, {0.18, "right"}}));
+    Json categories = Json::array();
+    for (size_t i = 0; i < std::size(kCategories); ++i)
+      if (byCategory[i]) categories.push_back({W("category_" + std::string(kCategories[i])), amountOf(byCategory[i])});
+    add(b, small(W("byCategory")));
+    add(b, table(Json::array(), std::move(categories), {{0.7, "left"}, {0.3, "right"}}));
+  }
+  if (!tripRows.empty()) {
+    add(b, h2(W("trips")));
+    add(b, table({W("colDate"), W("colRoute"), W("colReason"), W("colKm")}, std::move(tripRows),
+                 {{0.14, "left"}, {0.4, "left"}, {0.32, "left"}, {0.14, "right"}}));
+    // The rate as typed (a scale often has three decimals), not rounded to the cent.
+    std::string rateText = rate ? toFixed(*rate, 4) : "";
+    while (rateText.find('.') != std::string::npos && (rateText.back() == '0' || rateText.back() == '.')) rateText.pop_back();
+    std::replace(rateText.begin(), rateText.end(), '.', ',');
+    rateText += "\u00A0" + (currency == "EUR" ? std::string("€") : currency);
+    add(b, rate && *rate > 0 ? p(W("allowance", {{"km", numAuto(km)}, {"rate", rateText}, {"amount", amountOf(allowance)}}))
+                             : p(W("rateMissing"), true));
+  }
+  add(b, h2(W("totals")));
+  Json totals = Json::array();
+  totals.push_back({W("totalExpenses"), amountOf(expenses)});
+  if (vat) totals.push_back({W("totalVat"), amountOf(vat)});
+  if (!tripRows.empty()) totals.push_back({W("totalAllowance"), amountOf(allowance)});
+  totals.push_back({W("grandTotal"), amountOf(grand)});
+  if (advance) totals.push_back({W("advance"), amountOf(advance)});
+  totals.push_back({W(balance < 0 ? "balanceNegative" : "balance"), amountOf(balance < 0 ? -balance : balance)});
+  add(b, table(Json::array(), std::move(totals), {{0.7, "left"}, {0.3, "right"}}));
+  add(b, small(W("receipts")));
+  add(b, {{"k", "sign"},
+          {"entries", Json::array({{{"title", W("signPerson")}, {"name", person}}, {{"title", W("signEmployer")}, {"name", text(s, "employer")}}})}});
+  doc.blocks = std::move(b);
+  return doc;
+}
+
 // ---- The page's calls -----------------------------------------------------------
 
 const ToolEntry* findTool(std::string_view module) {
@@ -582,6 +673,7 @@ const ToolEntry* findTool(std::string_view module) {
       {"deadline-calc", deadlineCalc, &kDeadlineWords},
       {"timesheet", timesheet, &kTimesheetWords},
       {"attest-honour", attestHonour, &kHonourWords},
+      {"expense-report", expenseReport, &kExpenseWords},
   };
   for (const ToolEntry& t : kTools)
     if (t.module == module) return &t;

@@ -257,6 +257,26 @@ TEST(AttestHonour, StatementFileNameAndReviewHints) {
   EXPECT_TRUE(build("attest-honour", {{"body", "Texte sans nom."}}).blocks.is_null());
 }
 
+TEST(ExpenseReport, SumsToTheCentMileageAtTheTypedRateAndTheBalance) {
+  const Json expenses = Json::array({{{"date", "2026-01-05"}, {"category", "repas"}, {"label", "Déjeuner client"}, {"amount", 23.4}, {"vat", 2.13}},
+                                     {{"category", "transport"}, {"label", "Train"}, {"amount", 45.1}},
+                                     {{"category", "repas"}, {"label", "Dîner"}, {"amount", 0.1}}, {{"label", ""}}});
+  const Json trips = Json::array({{{"route", "Rabat → Casablanca"}, {"km", 87}}, {{"route", "retour"}, {"km", 87.5}}});
+  Json state{{"country", "fr"}, {"person", "Nadia"}, {"expenses", expenses}, {"trips", trips}, {"rate", 0.603}, {"advance", 50}};
+  const std::string text = textOf(build("expense-report", state));
+  EXPECT_TRUE(has(text, "Repas +23,50\u00A0€")) << "23.40 + 0.10 by category: " << text;
+  EXPECT_NE(text.find("Indemnité : 174,5 km × 0,603\u00A0€ par km = 105,22\u00A0€."), std::string::npos) << "round2(174.5 × 0.603) = 105.22";
+  EXPECT_TRUE(has(text, "Total des dépenses +68,60\u00A0€"));
+  EXPECT_TRUE(has(text, "Total de la note +173,82\u00A0€"));
+  EXPECT_TRUE(has(text, "Solde à rembourser +123,82\u00A0€"));
+  state.erase("rate");
+  state["advance"] = 500;
+  const std::string noRate = textOf(build("expense-report", state));
+  EXPECT_NE(noRate.find("[À COMPLÉTER : indiquez le barème kilométrique"), std::string::npos) << "no rate is proposed";
+  EXPECT_TRUE(has(noRate, "Solde à restituer par le bénéficiaire +431,40\u00A0€"));
+  EXPECT_TRUE(build("expense-report", {{"expenses", Json::array()}}).blocks.is_null());
+}
+
 // ---- Every tool's PDF -----------------------------------------------------------
 
 struct Sample {
@@ -275,6 +295,9 @@ std::vector<Sample> samples() {
         {"repayment", "mensuel"}, {"count", 60}, {"firstDue", "2026-02-05"}, {"city", "Rabat"}, {"signDate", "2026-01-05"}}},
       {"deadline-calc", {{"rows", Json::array({{{"label", "Préavis"}, {"start", "2026-01-31"}, {"amount", 1}, {"unit", "months"}}})}}},
       {"timesheet", {{"month", "2026-03"}, {"person", "Nadia Idrissi"}, {"employer", "Atelier Martin"}, {"days", days}}},
+      {"expense-report", {{"person", "Nadia Idrissi"}, {"rate", 0.5},
+                          {"expenses", Json::array({{{"date", "2026-01-05"}, {"category", "repas"}, {"label", "Déjeuner"}, {"amount", 23.4}}})},
+                          {"trips", Json::array({{{"date", "2026-01-06"}, {"route", "Fès - Meknès"}, {"km", 60}}})}}},
       {"attest-honour", {{"name", "Nadia Idrissi"}, {"subject", "residence"}, {"address", "5 rue Ibn Battouta, Fès"}, {"city", "Fès"},
                          {"body", "J'habite à cette adresse depuis le 1er mars 2020."}, {"recipient", "la mairie"}}},
   };

@@ -34,6 +34,7 @@ ToolDoc debtAcknowledgment(const Json& state, int64_t today, const Words& words)
 ToolDoc deadlineCalc(const Json& state, int64_t today, const Words& words);
 ToolDoc timesheet(const Json& state, int64_t today, const Words& words);
 ToolDoc attestHonour(const Json& state, int64_t today, const Words& words);
+ToolDoc expenseReport(const Json& state, int64_t today, const Words& words);
 
 // The tools by module name; nothing for an unknown one.
 struct ToolEntry {

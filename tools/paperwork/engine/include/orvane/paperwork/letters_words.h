@@ -231,4 +231,43 @@ inline constexpr Message kHonourWordList[] = {
 };
 inline constexpr MessageTable kHonourWords{"attest-honour", kHonourWordList};
 
+inline constexpr Message kExpenseWordList[] = {
+    {"title", "Note de frais"},
+    {"person", "Bénéficiaire"},
+    {"employer", "Employeur ou client"},
+    {"period", "Période"},
+    {"expenses", "Dépenses"},
+    {"colDate", "Date"},
+    {"colCategory", "Catégorie"},
+    {"colLabel", "Libellé"},
+    {"colVat", "Dont TVA"},
+    {"colAmount", "Montant TTC"},
+    {"category_transport", "Transport"},
+    {"category_repas", "Repas"},
+    {"category_hebergement", "Hébergement"},
+    {"category_fournitures", "Fournitures"},
+    {"category_autre", "Autre"},
+    {"byCategory", "Total par catégorie"},
+    {"trips", "Frais kilométriques"},
+    {"colRoute", "Trajet"},
+    {"colReason", "Motif"},
+    {"colKm", "Km"},
+    {"allowance", "Indemnité : {km} km × {rate} par km = {amount}."},
+    {"rateMissing", "[À COMPLÉTER : indiquez le barème kilométrique qui s'applique à vous ; l'outil n'en propose aucun.]"},
+    {"totals", "Récapitulatif"},
+    {"totalExpenses", "Total des dépenses"},
+    {"totalVat", "Dont TVA"},
+    {"totalAllowance", "Indemnités kilométriques"},
+    {"grandTotal", "Total de la note"},
+    {"advance", "Avance reçue"},
+    {"balance", "Solde à rembourser"},
+    {"balanceNegative", "Solde à restituer par le bénéficiaire"},
+    {"receipts", "Les justificatifs de chaque dépense sont joints à cette note."},
+    {"signPerson", "Le bénéficiaire"},
+    {"signEmployer", "Visa de l'employeur ou du client"},
+    {"panelTotal", "Total de la note : {amount} ; solde : {balance}."},
+    {"needed", "Saisissez au moins une dépense ou un trajet : la note de frais apparaît ici."},
+};
+inline constexpr MessageTable kExpenseWords{"expense-report", kExpenseWordList};
+
 }  // namespace orvane::paperwork
