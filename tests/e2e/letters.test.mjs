@@ -120,6 +120,17 @@ const TOOLS = {
     },
     expect: /23,40 MAD/,
   },
+  "attest-housing": {
+    paths: { fr: "/attestation-hebergement", en: "/en/proof-of-accommodation", ar: "/ar/shahadat-alistidafa" },
+    fields: { "[name=hostName]": "Samira Bennani", "[name=hostAddress]": "5 rue Ibn Battouta, Fès", "[name=guestName]": "Youssef Alami" },
+    expect: /Youssef Alami/,
+  },
+  "service-contract": {
+    paths: { fr: "/contrat-prestation-service", en: "/en/service-agreement-template", ar: "/ar/aqd-taqdim-alkhadamat" },
+    profile: { "[name=providerName]": "Atelier Dupont SARL", "[name=providerLegalId]": "SIRET 123 456 789 00012" },
+    fields: { "[name=clientName]": "Société Durand", "[name=price]": "1200", "[name=vatRate]": "20" },
+    expect: /1 440,00 MAD/,
+  },
 };
 
 const CASES = Object.entries(TOOLS).flatMap(([tool, spec]) => ["fr", "en", "ar"].map((locale) => [tool, locale, spec]));

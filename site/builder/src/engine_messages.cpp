@@ -33,6 +33,8 @@ std::vector<MessageTable> engineMessageTables() {
       paperwork::kTimesheetWords,
       paperwork::kHonourWords,
       paperwork::kExpenseWords,
+      paperwork::kHousingWords,
+      paperwork::kContractWords,
       textdev::kPrivacyMessages,
       textdev::kRegexPhrases,
       textdev::kJsonMessages,

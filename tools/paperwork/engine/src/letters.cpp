@@ -663,6 +663,145 @@ ToolDoc expenseReport(const Json& s, int64_t, const Words& W) {
   return doc;
 }
 
+// ---- attest-housing -----------------------------------------------------------
+
+ToolDoc attestHousing(const Json& s, int64_t today, const Words& W) {
+  ToolDoc doc;
+  doc.needed = W("needed");
+  const std::string host = text(s, "hostName"), guest = text(s, "guestName"), address = text(s, "hostAddress");
+  const auto signedOn = date(s, "date").value_or(today);
+  panel(doc, W("panelUsual"));
+  doc.title = W("title");
+  doc.footer = host;
+  doc.file = {"attestation-hebergement", guest, isoOf(signedOn)};
+  if (host.empty() || guest.empty() || address.empty()) return doc;
+  const auto person = [&](const char* prefix) {
+    const auto field = [&](const char* key) { return text(s, (std::string(prefix) + key).c_str()); };
+    const auto born = parseISO(field("Birth"));
+    const std::string place = field("BirthPlace"), id = field("Id");
+    return std::make_pair(born ? W("bornPart", {{"date", plainDate(born)}, {"place", place.empty() ? "" : W("placePart", {{"place", place}})}}) : "",
+                          id.empty() ? "" : W("identityPart", {{"number", id}}));
+  };
+  const auto [hostBorn, hostId] = person("host");
+  const auto [guestBorn, guestId] = person("guest");
+  const auto since = date(s, "since");
+  Json b = Json::array();
+  add(b, {{"k", "h1"}, {"t", W("title")}, {"align", "center"}});
+  add(b, p(W("declare", {{"host", host}, {"born", hostBorn}, {"address", address}, {"identity", hostId}, {"guest", guest},
+                         {"guestBorn", guestBorn}, {"guestIdentity", guestId},
+                         {"since", since ? W("sincePart", {{"date", plainDate(since)}}) : ""},
+                         {"free", checked(s, "free", true) ? W("freePart") : ""}})));
+  if (!text(s, "relation").empty()) add(b, p(W("relation", {{"relation", text(s, "relation")}})));
+  if (checked(s, "awareness", true)) add(b, p(W("awareness")));
+  if (checked(s, "usual", false)) {
+    add(b, small(W("usualTitle")));
+    add(b, {{"k", "list"}, {"items", {W("usualId"), W("usualAddress")}}});
+  }
+  add(b, {{"k", "right"}, {"t", placeDate(text(s, "city"), signedOn, W)}});
+  add(b, {{"k", "sign"}, {"entries", Json::array({{{"title", W("signHost")}, {"name", host}}})}});
+  doc.blocks = std::move(b);
+  return doc;
+}
+
+// ---- service-contract ---------------------------------------------------------
+
+ToolDoc serviceContract(const Json& s, int64_t today, const Words& W) {
+  ToolDoc doc;
+  doc.needed = W("needed");
+  const std::string provider = text(s, "providerName"), client = text(s, "clientName"), currency = currencyOf(s);
+  const auto amountOf = [&](int64_t cents) { return money(static_cast<double>(cents) / 100, currency); };
+  const auto centsOf = [](double v) { return static_cast<int64_t>(std::llround(round2(v) * 100)); };
+  const std::string mode = text(s, "priceMode").empty() ? "forfait" : text(s, "priceMode");
+  const std::string unit = text(s, "unit") == "heure" ? "heure" : "jour";
+  int64_t net = 0;
+  if (mode == "forfait") net = centsOf(number(s, "price").value_or(0));
+  else if (mode == "unites") net = centsOf(number(s, "unitPrice").value_or(0) * number(s, "quantity").value_or(0));
+  const bool exempt = checked(s, "vatExempt", false);
+  const double rate = number(s, "vatRate").value_or(0);
+  const int64_t vat = exempt ? 0 : centsOf(static_cast<double>(net) / 100 * rate / 100);
+  const int64_t total = net + vat;
+  const double percent = std::clamp(number(s, "depositPercent").value_or(0), 0.0, 100.0);
+  const int64_t deposit = centsOf(static_cast<double>(total) / 100 * percent / 100);
+  const auto positive = [&](const char* key) {
+    const auto v = number(s, key);
+    return v && *v > 0 ? v : std::nullopt;
+  };
+  const auto paymentDays = positive("paymentDays"), noticeDays = positive("noticeDays"), confidentialityYears = positive("confidentialityYears");
+  panel(doc, W("panelPrice", {{"net", amountOf(net)}, {"vat", amountOf(vat)}, {"total", amountOf(total)},
+                              {"deposit", deposit ? W("panelDeposit", {{"deposit", amountOf(deposit)}}) : ""}}));
+  std::vector<std::string> missing;
+  if (!paymentDays) missing.push_back(W("missingPayment"));
+  if (checked(s, "termination", true) && !noticeDays) missing.push_back(W("missingTermination"));
+  if (checked(s, "confidentiality", true) && !confidentialityYears) missing.push_back(W("missingConfidentiality"));
+  if (!missing.empty()) panel(doc, W("missingList", {{"items", joined(missing, ", ")}}), "missing");
+  doc.title = W("title");
+  doc.footer = joined({provider, client}, " · ");
+  doc.file = {"contrat-prestation", client, isoOf(date(s, "date").value_or(today))};
+  if (provider.empty() || client.empty()) return doc;
+
+  Json b = Json::array();
+  add(b, {{"k", "h1"}, {"t", W("title")}, {"align", "center"}});
+  add(b, p(W("between")));
+  const auto party = [&](const char* prefix, const char* role) {
+    const auto field = [&](const char* key) { return text(s, (std::string(prefix) + key).c_str()); };
+    const std::string legalId = field("LegalId"), address = field("Address");
+    add(b, {{"k", "kv"}, {"rows", Json::array({{W(role), W("partyLine", {{"name", field("Name")},
+                                                                          {"legalId", legalId.empty() ? "" : W("legalIdPart", {{"legalId", legalId}})},
+                                                                          {"address", address.empty() ? "" : W("addressPart", {{"address", address}})}})}})}});
+  };
+  party("provider", "provider");
+  party("client", "client");
+  add(b, p(W("agreed")));
+  int article = 0;
+  const auto heading = [&](const char* title) { add(b, h2(W("article", {{"n", ++article}, {"title", W(title)}}))); };
+  const std::string description = text(s, "description");
+  heading("objectTitle");
+  add(b, description.empty() ? p(W("objectMissing"), true) : p(W("object", {{"description", description}})));
+  if (const auto start = date(s, "start")) {
+    heading("durationTitle");
+    const auto end = date(s, "end");
+    add(b, p(W("duration", {{"start", plainDate(start)}, {"end", end ? W("endPart", {{"end", plainDate(end)}}) : ""}})));
+  }
+  heading("priceTitle");
+  if (mode == "devis") {
+    add(b, p(W("priceQuote")));
+  } else {
+    add(b, mode == "unites" ? p(W("priceUnits", {{"unitPrice", money(number(s, "unitPrice").value_or(0), currency)}, {"unit", W("unit_" + unit)},
+                                                 {"quantity", numAuto(number(s, "quantity").value_or(0))}, {"net", amountOf(net)}}))
+                            : p(W("priceFlat", {{"net", amountOf(net)}})));
+    add(b, p(exempt ? W("vatExempt", {{"total", amountOf(total)}}) : W("vat", {{"rate", numAuto(rate)}, {"vat", amountOf(vat)}, {"total", amountOf(total)}})));
+    if (deposit) add(b, p(W("deposit", {{"percent", numAuto(percent)}, {"deposit", amountOf(deposit)}})));
+  }
+  heading("paymentTitle");
+  add(b, paymentDays ? p(W("payment", {{"days", numAuto(*paymentDays)}})) : p(W("paymentMissing"), true));
+  if (checked(s, "termination", true)) {
+    heading("terminationTitle");
+    add(b, noticeDays ? p(W("termination", {{"days", numAuto(*noticeDays)}})) : p(W("terminationMissing"), true));
+  }
+  if (checked(s, "confidentiality", true)) {
+    heading("confidentialityTitle");
+    add(b, confidentialityYears ? p(W("confidentiality", {{"years", numAuto(*confidentialityYears)}})) : p(W("confidentialityMissing"), true));
+  }
+  if (checked(s, "independence", true)) {
+    heading("independenceTitle");
+    add(b, p(W("independence")));
+  }
+  heading("lawTitle");
+  const Country& c = country(text(s, "country"));
+  add(b, c.code == "other" ? p(W("lawMissing"), true) : p(W("law", {{"country", W(c.nameCode)}})));
+  if (!text(s, "clauses").empty()) {
+    heading("freeTitle");
+    add(b, p(text(s, "clauses")));
+  }
+  add(b, {{"k", "right"}, {"t", placeDate(text(s, "city"), date(s, "date").value_or(today), W)}});
+  add(b, small(W("copies")));
+  add(b, {{"k", "sign"},
+          {"entries", Json::array({{{"title", W("signProvider")}, {"hint", W("signHint")}, {"name", provider}},
+                                   {{"title", W("signClient")}, {"hint", W("signHint")}, {"name", client}}})}});
+  doc.blocks = std::move(b);
+  return doc;
+}
+
 // ---- The page's calls -----------------------------------------------------------
 
 const ToolEntry* findTool(std::string_view module) {
@@ -674,6 +813,8 @@ const ToolEntry* findTool(std::string_view module) {
       {"timesheet", timesheet, &kTimesheetWords},
       {"attest-honour", attestHonour, &kHonourWords},
       {"expense-report", expenseReport, &kExpenseWords},
+      {"attest-housing", attestHousing, &kHousingWords},
+      {"service-contract", serviceContract, &kContractWords},
   };
   for (const ToolEntry& t : kTools)
     if (t.module == module) return &t;

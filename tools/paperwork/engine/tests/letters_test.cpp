@@ -277,6 +277,41 @@ TEST(ExpenseReport, SumsToTheCentMileageAtTheTypedRateAndTheBalance) {
   EXPECT_TRUE(build("expense-report", {{"expenses", Json::array()}}).blocks.is_null());
 }
 
+TEST(AttestHousing, UsualDocumentsAreNeverRequiredAndNoValidityIsAsserted) {
+  Json state{{"hostName", "Samira Bennani"}, {"hostAddress", "5 rue Ibn Battouta, Fès"}, {"guestName", "Youssef Alami"},
+             {"since", "2025-09-01"}, {"usual", true}, {"date", "2026-01-15"}};
+  const ToolDoc doc = build("attest-housing", state);
+  const std::string text = textOf(doc);
+  EXPECT_NE(text.find("héberger à mon domicile Youssef Alami, depuis le 1er septembre 2025, à titre gratuit."), std::string::npos) << text;
+  EXPECT_NE(text.find("habituellement"), std::string::npos);
+  for (const char* asserted : {"obligatoire", "exigé", "valable", "validité"}) EXPECT_EQ(text.find(asserted), std::string::npos) << asserted;
+  EXPECT_EQ(fileName(doc.file), "attestation-hebergement-youssef-alami-2026-01-15.pdf");
+  state.erase("hostAddress");
+  EXPECT_TRUE(build("attest-housing", state).blocks.is_null());
+}
+
+TEST(ServiceContract, PriceVatDepositAndTheTypedTerms) {
+  Json state{{"country", "fr"}, {"providerName", "Atelier Martin"}, {"clientName", "Société Durand"}, {"description", "Refonte du site."},
+             {"priceMode", "unites"}, {"unitPrice", 450}, {"quantity", 3.5}, {"unit", "jour"}, {"vatRate", 20}, {"depositPercent", 130},
+             {"paymentDays", 30}};
+  const ToolDoc doc = build("service-contract", state);
+  const std::string text = textOf(doc), panel = panelOf(doc);
+  EXPECT_NE(text.find("soit 1\u202F575,00\u00A0€ hors taxes."), std::string::npos) << text;
+  EXPECT_NE(text.find("TVA au taux de 20 % : 315,00\u00A0€ ; total toutes taxes comprises : 1\u202F890,00\u00A0€."), std::string::npos);
+  EXPECT_NE(text.find("Un acompte de 100 % du total, soit 1\u202F890,00\u00A0€"), std::string::npos) << "the percentage is clamped to 100";
+  EXPECT_NE(text.find("Article 1 — Objet"), std::string::npos);
+  EXPECT_NE(text.find("[À COMPLÉTER : indiquez le préavis de résiliation convenu.]"), std::string::npos);
+  EXPECT_NE(panel.find("Valeurs à saisir : le préavis de résiliation, la durée de confidentialité."), std::string::npos) << panel;
+  EXPECT_NE(text.find("soumis au droit du pays suivant : France"), std::string::npos);
+  state["country"] = "other";
+  state["vatExempt"] = true;
+  state["priceMode"] = "devis";
+  const std::string other = textOf(build("service-contract", state));
+  EXPECT_NE(other.find("[À COMPLÉTER : indiquez le droit applicable au contrat.]"), std::string::npos);
+  EXPECT_NE(other.find("fixé par devis"), std::string::npos);
+  EXPECT_TRUE(build("service-contract", {{"providerName", "A"}}).blocks.is_null());
+}
+
 // ---- Every tool's PDF -----------------------------------------------------------
 
 struct Sample {
@@ -298,6 +333,10 @@ std::vector<Sample> samples() {
       {"expense-report", {{"person", "Nadia Idrissi"}, {"rate", 0.5},
                           {"expenses", Json::array({{{"date", "2026-01-05"}, {"category", "repas"}, {"label", "Déjeuner"}, {"amount", 23.4}}})},
                           {"trips", Json::array({{{"date", "2026-01-06"}, {"route", "Fès - Meknès"}, {"km", 60}}})}}},
+      {"service-contract", {{"providerName", "Atelier Martin"}, {"clientName", "Société Durand"}, {"description", "Refonte du site."},
+                            {"price", 1200}, {"vatRate", 20}, {"paymentDays", 30}, {"noticeDays", 15}, {"confidentialityYears", 2}}},
+      {"attest-housing", {{"hostName", "Samira Bennani"}, {"hostAddress", "5 rue Ibn Battouta, Fès"}, {"guestName", "Youssef Alami"},
+                          {"usual", true}, {"city", "Fès"}}},
       {"attest-honour", {{"name", "Nadia Idrissi"}, {"subject", "residence"}, {"address", "5 rue Ibn Battouta, Fès"}, {"city", "Fès"},
                          {"body", "J'habite à cette adresse depuis le 1er mars 2020."}, {"recipient", "la mairie"}}},
   };

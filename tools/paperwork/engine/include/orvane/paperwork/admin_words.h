@@ -46,7 +46,6 @@ inline constexpr Message kAdminWordList[] = {
     {"salutation", "Madame, Monsieur,"},
     {"closing", "Je vous prie d'agréer, Madame, Monsieur, l'expression de mes salutations distinguées."},
     {"signature", "Signature :"},
-    {"countryLine", "Pays : {country}"},
 };
 
 inline constexpr MessageTable kAdminWords{"_admin", kAdminWordList};

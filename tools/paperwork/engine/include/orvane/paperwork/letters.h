@@ -35,6 +35,8 @@ ToolDoc deadlineCalc(const Json& state, int64_t today, const Words& words);
 ToolDoc timesheet(const Json& state, int64_t today, const Words& words);
 ToolDoc attestHonour(const Json& state, int64_t today, const Words& words);
 ToolDoc expenseReport(const Json& state, int64_t today, const Words& words);
+ToolDoc attestHousing(const Json& state, int64_t today, const Words& words);
+ToolDoc serviceContract(const Json& state, int64_t today, const Words& words);
 
 // The tools by module name; nothing for an unknown one.
 struct ToolEntry {
