@@ -131,6 +131,12 @@ const TOOLS = {
     fields: { "[name=clientName]": "Société Durand", "[name=price]": "1200", "[name=vatRate]": "20" },
     expect: /1 440,00 MAD/,
   },
+  "legal-notice": {
+    paths: { fr: "/mentions-legales-confidentialite", en: "/en/privacy-policy-generator", ar: "/ar/alishaar-alqanuni-wa-siyasat-alkhususiya" },
+    profile: { "[name=publisher]": "Atelier Dupont SARL", "[name=contact]": "contact@dupont.example", "[name=legalId]": "SIRET 123 456 789 00012" },
+    fields: { "[name=siteName]": "dupont.example" },
+    expect: /CNDP/,
+  },
 };
 
 const CASES = Object.entries(TOOLS).flatMap(([tool, spec]) => ["fr", "en", "ar"].map((locale) => [tool, locale, spec]));

@@ -35,6 +35,7 @@ std::vector<MessageTable> engineMessageTables() {
       paperwork::kExpenseWords,
       paperwork::kHousingWords,
       paperwork::kContractWords,
+      paperwork::kNoticeWords,
       textdev::kPrivacyMessages,
       textdev::kRegexPhrases,
       textdev::kJsonMessages,

@@ -802,6 +802,60 @@ ToolDoc serviceContract(const Json& s, int64_t today, const Words& W) {
   return doc;
 }
 
+// ---- legal-notice -------------------------------------------------------------
+
+ToolDoc legalNotice(const Json& s, int64_t, const Words& W) {
+  ToolDoc doc;
+  doc.needed = W("needed");
+  const std::string site = text(s, "siteName"), publisher = text(s, "publisher"), contact = text(s, "contact");
+  const Country& c = country(text(s, "country"));
+  Json purposes = Json::array();
+  for (const Json& row : rows(s, "purposes", 40)) {
+    if (text(row, "purpose").empty()) continue;
+    const auto cell = [&](const char* key) { return text(row, key).empty() ? W("toFill") : text(row, key); };
+    purposes.push_back({text(row, "purpose"), cell("data"), cell("basis"), cell("retention")});
+  }
+  if (!purposes.empty()) panel(doc, W("panelPurposes", {{"count", purposes.size()}}));
+  doc.title = W("titleLegal") + " — " + site;
+  doc.footer = site;
+  doc.file = {"mentions-legales-confidentialite", site};
+  if (site.empty() || publisher.empty()) return doc;
+
+  Json b = Json::array();
+  add(b, h1(W("titleLegal")));
+  add(b, h2(W("publisherHeading")));
+  Json who = Json::array();
+  who.push_back({W("site"), lines({site, text(s, "siteUrl")})});
+  who.push_back({W("publisher"), publisher});
+  for (const char* key : {"address", "contact", "phone", "legalId", "vat", "director"})
+    if (!text(s, key).empty()) who.push_back({W(key), text(s, key)});
+  add(b, {{"k", "kv"}, {"rows", std::move(who)}});
+  add(b, h2(W("hostHeading")));
+  const std::string host = lines({text(s, "hostName"), text(s, "hostAddress")});
+  add(b, host.empty() ? p(W("hostMissing"), true) : Json{{"k", "kv"}, {"rows", Json::array({{W("host"), host}})}});
+  add(b, h2(W("ipHeading")));
+  add(b, p(W("ip")));
+  add(b, {{"k", "rule"}});
+  add(b, h1(W("titlePrivacy")));
+  add(b, p(W("controller", {{"site", site}, {"publisher", publisher}})));
+  add(b, h2(W("purposesHeading")));
+  if (purposes.empty()) add(b, p(W("purposesMissing"), true));
+  else add(b, table({W("colPurpose"), W("colData"), W("colBasis"), W("colRetention")}, std::move(purposes),
+                    {{0.28, "left"}, {0.26, "left"}, {0.24, "left"}, {0.22, "left"}}));
+  if (checked(s, "cookies", false)) {
+    add(b, h2(W("cookiesHeading")));
+    const std::string detail = text(s, "cookiesDetail");
+    add(b, detail.empty() ? p(W("cookiesMissing"), true) : p(W("cookies", {{"detail", detail}})));
+  }
+  add(b, h2(W("rightsHeading")));
+  const std::string rightsContact = text(s, "rightsContact").empty() ? contact : text(s, "rightsContact");
+  add(b, rightsContact.empty() ? p(W("rightsMissing"), true) : p(W("rights", {{"contact", rightsContact}})));
+  add(b, c.code == "other" ? p(W("authorityMissing"), true) : p(W("authority", {{"authority", W("authority_" + std::string(c.code))}})));
+  if (c.code == "ma") add(b, small(W("maFormality")));
+  doc.blocks = std::move(b);
+  return doc;
+}
+
 // ---- The page's calls -----------------------------------------------------------
 
 const ToolEntry* findTool(std::string_view module) {
@@ -815,6 +869,7 @@ const ToolEntry* findTool(std::string_view module) {
       {"expense-report", expenseReport, &kExpenseWords},
       {"attest-housing", attestHousing, &kHousingWords},
       {"service-contract", serviceContract, &kContractWords},
+      {"legal-notice", legalNotice, &kNoticeWords},
   };
   for (const ToolEntry& t : kTools)
     if (t.module == module) return &t;

@@ -312,6 +312,26 @@ TEST(ServiceContract, PriceVatDepositAndTheTypedTerms) {
   EXPECT_TRUE(build("service-contract", {{"providerName", "A"}}).blocks.is_null());
 }
 
+TEST(LegalNotice, TheAuthorityByCountryAndTheTypedRetention) {
+  const Json purposes = Json::array({{{"purpose", "Réponse aux messages"}, {"data", "nom, e-mail"}, {"basis", "intérêt légitime"}, {"retention", "1 an"}},
+                                     {{"purpose", "Lettre d'information"}}});
+  Json state{{"country", "ma"}, {"siteName", "atelier.example"}, {"publisher", "Atelier Martin"}, {"contact", "contact@atelier.example"},
+             {"purposes", purposes}};
+  std::string text = textOf(build("legal-notice", state));
+  EXPECT_NE(text.find("Commission nationale de contrôle de la protection des données à caractère personnel (CNDP)"), std::string::npos) << text;
+  EXPECT_NE(text.find("formalité préalable"), std::string::npos);
+  EXPECT_TRUE(has(text, "Lettre d'information +\\[À COMPLÉTER\\] +\\[À COMPLÉTER\\] +\\[À COMPLÉTER\\]")) << "no retention period proposed";
+  EXPECT_NE(text.find("[À COMPLÉTER : nom et adresse de l'hébergeur du site.]"), std::string::npos);
+  for (const auto& [code, authority] : {std::pair{"fr", "(CNIL)"}, {"be", "Autorité de protection des données"},
+                                        {"other", "[À COMPLÉTER : indiquez l'autorité de contrôle compétente dans votre pays.]"}}) {
+    state["country"] = code;
+    text = textOf(build("legal-notice", state));
+    EXPECT_NE(text.find(authority), std::string::npos) << code;
+    EXPECT_EQ(text.find("formalité préalable"), std::string::npos) << code;
+  }
+  EXPECT_TRUE(build("legal-notice", {{"siteName", "x"}}).blocks.is_null());
+}
+
 // ---- Every tool's PDF -----------------------------------------------------------
 
 struct Sample {
@@ -333,6 +353,8 @@ std::vector<Sample> samples() {
       {"expense-report", {{"person", "Nadia Idrissi"}, {"rate", 0.5},
                           {"expenses", Json::array({{{"date", "2026-01-05"}, {"category", "repas"}, {"label", "Déjeuner"}, {"amount", 23.4}}})},
                           {"trips", Json::array({{{"date", "2026-01-06"}, {"route", "Fès - Meknès"}, {"km", 60}}})}}},
+      {"legal-notice", {{"siteName", "atelier.example"}, {"publisher", "Atelier Martin"}, {"contact", "contact@atelier.example"},
+                        {"purposes", Json::array({{{"purpose", "Contact"}, {"data", "e-mail"}, {"basis", "consentement"}, {"retention", "1 an"}}})}}},
       {"service-contract", {{"providerName", "Atelier Martin"}, {"clientName", "Société Durand"}, {"description", "Refonte du site."},
                             {"price", 1200}, {"vatRate", 20}, {"paymentDays", 30}, {"noticeDays", 15}, {"confidentialityYears", 2}}},
       {"attest-housing", {{"hostName", "Samira Bennani"}, {"hostAddress", "5 rue Ibn Battouta, Fès"}, {"guestName", "Youssef Alami"},

@@ -37,6 +37,7 @@ ToolDoc attestHonour(const Json& state, int64_t today, const Words& words);
 ToolDoc expenseReport(const Json& state, int64_t today, const Words& words);
 ToolDoc attestHousing(const Json& state, int64_t today, const Words& words);
 ToolDoc serviceContract(const Json& state, int64_t today, const Words& words);
+ToolDoc legalNotice(const Json& state, int64_t today, const Words& words);
 
 // The tools by module name; nothing for an unknown one.
 struct ToolEntry {

@@ -343,4 +343,46 @@ inline constexpr Message kContractWordList[] = {
 };
 inline constexpr MessageTable kContractWords{"service-contract", kContractWordList};
 
+inline constexpr Message kNoticeWordList[] = {
+    {"titleLegal", "Mentions légales"},
+    {"titlePrivacy", "Politique de confidentialité"},
+    {"publisherHeading", "Éditeur du site"},
+    {"site", "Site"},
+    {"publisher", "Éditeur"},
+    {"address", "Adresse"},
+    {"contact", "Contact"},
+    {"phone", "Téléphone"},
+    {"legalId", "Identifiant légal"},
+    {"vat", "Numéro de TVA"},
+    {"director", "Directeur de la publication"},
+    {"hostHeading", "Hébergement"},
+    {"host", "Hébergeur"},
+    {"hostMissing", "[À COMPLÉTER : nom et adresse de l'hébergeur du site.]"},
+    {"ipHeading", "Propriété intellectuelle"},
+    {"ip", "Les contenus de ce site (textes, images, logos) sont protégés ; toute reproduction sans l'accord de l'éditeur est interdite, sauf exception prévue par la loi."},
+    {"controller", "Le responsable du traitement des données personnelles collectées sur {site} est {publisher}."},
+    {"purposesHeading", "Données collectées, finalités, bases et durées"},
+    {"colPurpose", "Finalité"},
+    {"colData", "Données"},
+    {"colBasis", "Base légale"},
+    {"colRetention", "Durée de conservation"},
+    {"toFill", "[À COMPLÉTER]"},
+    {"purposesMissing", "[À COMPLÉTER : listez chaque finalité avec les données, la base légale et la durée de conservation que vous appliquez.]"},
+    {"rightsHeading", "Vos droits"},
+    {"rights", "Vous pouvez demander l'accès à vos données, leur rectification ou leur effacement, et vous opposer à leur traitement, en écrivant à {contact}."},
+    {"rightsMissing", "[À COMPLÉTER : l'adresse à laquelle exercer ses droits.]"},
+    {"authority", "Vous pouvez également adresser une réclamation à l'autorité de contrôle : {authority}."},
+    {"authority_ma", "Commission nationale de contrôle de la protection des données à caractère personnel (CNDP)"},
+    {"authority_fr", "Commission nationale de l'informatique et des libertés (CNIL)"},
+    {"authority_be", "Autorité de protection des données"},
+    {"authorityMissing", "[À COMPLÉTER : indiquez l'autorité de contrôle compétente dans votre pays.]"},
+    {"maFormality", "Au Maroc, certains traitements doivent faire l'objet d'une formalité préalable auprès de la CNDP : vérifiez si c'est le cas des vôtres."},
+    {"cookiesHeading", "Cookies"},
+    {"cookies", "Le site dépose des cookies : {detail}"},
+    {"cookiesMissing", "[À COMPLÉTER : décrivez les cookies déposés, leur finalité et la façon de les refuser.]"},
+    {"panelPurposes", "{count} finalité(s) décrite(s) ; les durées et bases légales sont celles que vous avez saisies."},
+    {"needed", "Indiquez le nom du site et celui de l'éditeur : les deux documents apparaissent ici."},
+};
+inline constexpr MessageTable kNoticeWords{"legal-notice", kNoticeWordList};
+
 }  // namespace orvane::paperwork
