@@ -31,6 +31,8 @@ constexpr std::array kCommands = {
             "loan schedules closed to the cent, the monthly payment, the borrowing capacity and the effective annual rate "
             "(rates in percent a year; JSON with every row, the totals and the checks)",
             financeCommand},
+    Command{"words", "AMOUNT [--currency EUR|MAD]", "writes an amount in French words, as an acknowledgment of debt or a cheque does", wordsCommand},
+    Command{"deadline", "DATE N days|working|weeks|months|years [--start-counts]", "computes a deadline from a start date and a duration, with the rule applied (JSON)", deadlineCommand},
     Command{"qr", "TEXT -o OUT.png|OUT.svg [--level L|M|Q|H] | --wifi NAME [--security WPA|WEP|nopass] [--key-file F] [--hidden] -o OUT", "writes a QR code as PNG or SVG, also for a Wi-Fi network", qrCommand},
     Command{"jwt", "[--secret-file F] < TOKEN", "decodes a JSON Web Token read on standard input and checks its HMAC signature", jwtCommand},
     Command{"dossier", "create OUT.zip FILE... | verify IN.zip", "gathers files into a proof dossier, or checks an exported one against its manifest", dossierCommand},

@@ -41,6 +41,8 @@ int csvCommand(Args args, std::istream& in, std::ostream& out, std::ostream& err
 int pdfCommand(Args args, std::istream& in, std::ostream& out, std::ostream& err);
 int officeCommand(Args args, std::istream& in, std::ostream& out, std::ostream& err);
 int vatCommand(Args args, std::istream& in, std::ostream& out, std::ostream& err);
+int wordsCommand(Args args, std::istream& in, std::ostream& out, std::ostream& err);
+int deadlineCommand(Args args, std::istream& in, std::ostream& out, std::ostream& err);
 int financeCommand(Args args, std::istream& in, std::ostream& out, std::ostream& err);
 int qrCommand(Args args, std::istream& in, std::ostream& out, std::ostream& err);
 int jwtCommand(Args args, std::istream& in, std::ostream& out, std::ostream& err);

@@ -4,6 +4,8 @@
 #include "orvane/data/messages.h"
 #include "orvane/finance/messages.h"
 #include "orvane/office/messages.h"
+#include "orvane/paperwork/admin_words.h"
+#include "orvane/paperwork/letters_words.h"
 #include "orvane/paperwork/messages.h"
 #include "orvane/pdf/messages.h"
 #include "orvane/pdfworkshop/messages.h"
@@ -23,6 +25,17 @@ std::vector<MessageTable> engineMessageTables() {
       finance::kFinanceMessages,
       finance::kLoanMessages,
       paperwork::kPaperworkMessages,
+      paperwork::kAdminWords,
+      paperwork::kCancelWords,
+      paperwork::kDemandWords,
+      paperwork::kDebtWords,
+      paperwork::kDeadlineWords,
+      paperwork::kTimesheetWords,
+      paperwork::kHonourWords,
+      paperwork::kExpenseWords,
+      paperwork::kHousingWords,
+      paperwork::kContractWords,
+      paperwork::kNoticeWords,
       textdev::kPrivacyMessages,
       textdev::kRegexPhrases,
       textdev::kJsonMessages,
