@@ -3,6 +3,7 @@
 #include "orvane/common/messages.h"
 #include "orvane/data/messages.h"
 #include "orvane/finance/messages.h"
+#include "orvane/images/messages.h"
 #include "orvane/office/messages.h"
 #include "orvane/paperwork/messages.h"
 #include "orvane/pdf/messages.h"
@@ -28,6 +29,7 @@ std::vector<MessageTable> engineMessageTables() {
       textdev::kJsonMessages,
       pdfworkshop::kAtelierMessages,
       data::kDataMessages,
+      images::kImagesMessages,
   };
 }
 

@@ -1,0 +1,25 @@
+// The coarse calls of the images engine, as the wasm layer and the command
+// line make them: frames and JSON in, frames out (see tools/images/README.md).
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <string>
+#include <vector>
+
+namespace orvane::images {
+
+// JSON { width, height, components, orientation } of a JPEG file.
+std::string jpegInfoJson(std::span<const uint8_t> jpeg);
+
+// Request frame: JSON options { orientation, shadows, straighten }, u32
+// width, u32 height, then the RGBA pixels (the rest). Result frame: JSON
+// { width, height, angle }, then the RGBA pixels.
+std::vector<uint8_t> prepareFrame(std::span<const uint8_t> request);
+
+// Request frame: JSON options { orientation: "auto"|"p"|"l", margin }, u32
+// count, then each JPEG as counted bytes. Result: JSON { pages: [{ width,
+// height }] } then the PDF bytes (the rest).
+std::vector<uint8_t> pdfFrame(std::span<const uint8_t> request);
+
+}  // namespace orvane::images

@@ -1,0 +1,41 @@
+// The images-to-PDF layout and its own small PDF writer: one JPEG per A4
+// page, written directly (classic cross-reference table, DCT pictures, no
+// information dictionary), not through the PDF engine of tools/documents.
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <string>
+#include <vector>
+
+namespace orvane::images {
+
+inline constexpr double kA4Width = 595.28;
+inline constexpr double kA4Height = 841.89;
+
+enum class PageOrientation { automatic, portrait, landscape };
+
+// "p", "l", or anything else for automatic.
+PageOrientation pageOrientationOf(const std::string& code);
+
+struct PageLayout {
+  double pageWidth = 0, pageHeight = 0;  // points
+  double x = 0, y = 0, width = 0, height = 0;  // the picture's box, from the bottom-left
+};
+
+// A4, landscape for `landscape` or for `automatic` when the picture is wider
+// than high; the picture scaled to fit inside the margins (the smaller of the
+// two ratios) and centred. A margin that leaves no room is taken as 0.
+PageLayout layoutPage(uint32_t pixelWidth, uint32_t pixelHeight, PageOrientation orientation, double margin);
+
+struct PdfPicture {
+  std::span<const uint8_t> jpeg;
+  PageLayout layout;
+};
+
+// The file: header with its binary comment, catalogue (1), page tree (2),
+// then page, content and picture per page; the pictures' pixel sizes and
+// colour spaces are read from each JPEG's frame header.
+std::vector<uint8_t> writeImagesPdf(std::span<const PdfPicture> pictures);
+
+}  // namespace orvane::images

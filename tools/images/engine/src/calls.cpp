@@ -1,0 +1,88 @@
+#include "orvane/images/calls.h"
+
+#include <nlohmann/json.hpp>
+
+#include "orvane/common/frame.h"
+#include "orvane/common/js_number.h"
+#include "orvane/images/bounds.h"
+#include "orvane/images/jpeg.h"
+#include "orvane/images/messages.h"
+#include "orvane/images/pdf.h"
+#include "orvane/images/scan.h"
+
+namespace orvane::images {
+namespace {
+
+// The JSON options opening a request frame; anything but an object is the caller's fault.
+nlohmann::json options(FrameReader& frame) {
+  nlohmann::json value = nlohmann::json::parse(frame.text(), nullptr, false);
+  if (!value.is_object()) throw tableError(kImagesMessages, "imagesRequestUnreadable");
+  return value;
+}
+
+template <class T>
+T field(const nlohmann::json& object, const char* key, T fallback) {
+  auto it = object.find(key);
+  if (it == object.end()) return fallback;
+  if constexpr (std::is_same_v<T, bool>) {
+    return it->is_boolean() ? it->get<bool>() : fallback;
+  } else if constexpr (std::is_same_v<T, std::string>) {
+    return it->is_string() ? it->get<std::string>() : fallback;
+  } else {
+    return it->is_number() ? it->get<T>() : fallback;
+  }
+}
+
+}  // namespace
+
+std::string jpegInfoJson(std::span<const uint8_t> jpeg) {
+  const JpegInfo info = readJpegInfo(jpeg);
+  return nlohmann::json{{"width", info.width},
+                        {"height", info.height},
+                        {"components", info.components},
+                        {"orientation", info.orientation}}
+      .dump();
+}
+
+std::vector<uint8_t> prepareFrame(std::span<const uint8_t> request) {
+  FrameReader frame(request);
+  const nlohmann::json how = options(frame);
+  const uint32_t width = frame.u32();
+  const uint32_t height = frame.u32();
+  checkRasterSize(width, height);
+  Prepared prepared = prepare(Raster::of(width, height, frame.rest()),
+                              {field(how, "shadows", false), field(how, "straighten", false),
+                               field(how, "orientation", 1)});
+  const std::string header = nlohmann::json{{"width", prepared.picture.width},
+                                            {"height", prepared.picture.height},
+                                            {"angle", prepared.angle}}
+                                 .dump();
+  FrameWriter out(4 + header.size() + prepared.picture.rgba.size());
+  out.bytes(header).raw(prepared.picture.rgba);
+  return out.take();
+}
+
+std::vector<uint8_t> pdfFrame(std::span<const uint8_t> request) {
+  FrameReader frame(request);
+  const nlohmann::json how = options(frame);
+  const PageOrientation orientation = pageOrientationOf(field<std::string>(how, "orientation", "auto"));
+  const double margin = field(how, "margin", 36.0);
+  const uint32_t count = frame.u32();
+  if (count > kMaxPages) throw tableError(kImagesMessages, "imagesTooManyPages", {{"max", kMaxPages}});
+  std::vector<PdfPicture> pictures;
+  pictures.reserve(count);
+  nlohmann::json pages = nlohmann::json::array();
+  for (uint32_t i = 0; i < count; ++i) {
+    const std::span<const uint8_t> jpeg = frame.bytes();
+    const JpegInfo info = readJpegInfo(jpeg);
+    pictures.push_back({jpeg, layoutPage(info.width, info.height, orientation, margin)});
+    pages.push_back({{"width", pictures.back().layout.pageWidth}, {"height", pictures.back().layout.pageHeight}});
+  }
+  const std::vector<uint8_t> pdf = writeImagesPdf(pictures);
+  const std::string header = nlohmann::json{{"pages", pages}}.dump();
+  FrameWriter out(4 + header.size() + pdf.size());
+  out.bytes(header).raw(pdf);
+  return out.take();
+}
+
+}  // namespace orvane::images

@@ -1,0 +1,402 @@
+// images-to-pdf: turns a list of pictures (phone photos of paper documents,
+// typically) into an A4 PDF, one picture per page. Each picture is decoded by
+// the browser, brought to at most 2600 pixels a side on white, optionally
+// cleaned up like a scan by the images engine (shadow removal,
+// straightening), encoded as JPEG at the chosen quality, and the engine
+// lays the pages out and writes the file. Pictures are prepared one at a
+// time, so that only one decoded photo is in memory at once.
+import { EngineError, FrameReader, FrameWriter, loadEngine } from "/tools/_engine?v=1";
+import {
+  button,
+  canvasToBlob,
+  counted,
+  download,
+  el,
+  err,
+  field,
+  fill,
+  filePicker,
+  humanSize,
+  loadImage,
+  replace,
+  root,
+  row,
+  tr,
+} from "/tools/_ui?v=1";
+
+export const FR = /* libellés */ {
+  "ignoredOne": "{n} fichier ignoré : ce n'est pas une image.",
+  "ignoredMany": "{n} fichiers ignorés : ce ne sont pas des images.",
+  "manyPictures": "{n} images : la génération peut prendre du temps et demander beaucoup de mémoire. Tout se passe sur votre appareil, rien n'est envoyé.",
+  "listEmpty": "Aucune image choisie pour l'instant.",
+  "listItem": "{index}. {name} — {size}",
+  "moveUp": "Monter {name}",
+  "moveDown": "Descendre {name}",
+  "remove": "Retirer",
+  "removeNamed": "Retirer {name}",
+  "orientation": "Orientation",
+  "orientationAuto": "Automatique (selon l'image)",
+  "orientationPortrait": "Portrait",
+  "orientationLandscape": "Paysage",
+  "margins": "Marges",
+  "marginNormal": "Marge normale",
+  "marginNone": "Aucune marge (pleine page)",
+  "marginWide": "Marge large",
+  "preparation": "Préparation du document",
+  "preparationOriginal": "Original",
+  "preparationScan": "Scan amélioré — recommandé",
+  "straighten": "Redressement automatique",
+  "shadows": "Supprimer les ombres",
+  "scanOnly": "Le redressement et la suppression des ombres s'appliquent au mode « Scan amélioré ».",
+  "quality": "Qualité des images",
+  "qualityValue": "{quality} %",
+  "create": "Créer le PDF",
+  "preparing": "Préparation de l'image {index} / {count}…",
+  "writing": "Écriture du PDF…",
+  "createdOne": "PDF créé : {n} page, {size}.",
+  "createdMany": "PDF créé : {n} pages, {size}.",
+  "skippedOne": "{n} image n'a pas pu être lue par votre navigateur et ne figure donc pas dans le document : {names}. Le format HEIC des iPhone n'est décodé que par Safari — exportez ces images en JPEG.",
+  "skippedMany": "{n} images n'ont pas pu être lues par votre navigateur et ne figurent donc pas dans le document : {names}. Le format HEIC des iPhone n'est décodé que par Safari — exportez ces images en JPEG.",
+  "noPicture": "Aucune de ces images n'a pu être lue par votre navigateur. Le format HEIC des iPhone, notamment, n'est décodé que par Safari : exportez-les en JPEG avant de recommencer."
+};
+
+/**
+ * The images engine's error kind; its messages (imagesPictureTooLarge …) are
+ * translated in this module's dictionary section by code.
+ */
+export class ImagesError extends EngineError {
+  static labels = "images-to-pdf";
+}
+
+/** Neither side of a prepared picture exceeds this many pixels. */
+export const MAX_SIDE = 2600;
+/** Above this many pictures the page warns (it never refuses). */
+export const WARN_ABOVE = 40;
+
+export const DEFAULTS = {
+  orientation: "auto", // auto | p | l
+  margin: 36, // points: 36, 0 or 72
+  preparation: "scan", // original | scan
+  straighten: true,
+  shadows: true,
+  quality: 82, // 50 to 95
+};
+
+// ---- the list -----------------------------------------------------------------
+
+/** A choice split into its pictures (type image/…, in order) and the number of other files. */
+export function sortPicked(files) {
+  const images = [];
+  let ignored = 0;
+  for (const file of files) {
+    if (String(file?.type ?? "").startsWith("image/")) images.push(file);
+    else ignored += 1;
+  }
+  return { images, ignored };
+}
+
+/** The note after a choice: the files left out, else the warning above 40 pictures, else null. */
+export function pickNotice(T, { images, ignored }) {
+  if (ignored > 0) return fill(counted(T, "ignored", ignored), { n: ignored });
+  if (images.length > WARN_ABOVE) return fill(T("manyPictures"), { n: images.length });
+  return null;
+}
+
+/** A copy of the list with the item at `index` moved by `delta` (−1 up, +1 down); unchanged at the ends. */
+export function moveItem(list, index, delta) {
+  const target = index + delta;
+  if (index < 0 || index >= list.length || target < 0 || target >= list.length) return list.slice();
+  const moved = list.slice();
+  [moved[index], moved[target]] = [moved[target], moved[index]];
+  return moved;
+}
+
+/** "N. NAME — SIZE" for the item at `index` (zero-based). */
+export function listLabel(T, index, file) {
+  return fill(T("listItem"), { index: index + 1, name: file.name, size: humanSize(file.size) });
+}
+
+// ---- preparing a picture --------------------------------------------------------
+
+/** The size of a picture brought within `max` pixels a side (never enlarged), at least 1 × 1. */
+export function fitSize(width, height, max = MAX_SIDE) {
+  const scale = Math.min(1, max / Math.max(width, height, 1));
+  return { width: Math.max(1, Math.round(width * scale)), height: Math.max(1, Math.round(height * scale)) };
+}
+
+// A 2 × 1 JPEG marked with EXIF orientation 6: a browser that honours the
+// orientation decodes it as 1 × 2.
+const ORIENTATION_PROBE =
+  "/9j/4AAQSkZJRgABAQAAAQABAAD/4QBiRXhpZgAATU0AKgAAAAgABQESAAMAAAABAAYAAAEaAAUAAAABAAAASgEbAAUAAAABAAAAUgEoAAMAAAABAAEAAAITAAMAAAABAAEAAAAAAAAAAAABAAAAAQAAAAEAAAAB/9sAQwAbEhQXFBEbFxYXHhwbIChCKyglJShROj0wQmBVZWRfVV1baniZgWpxkHNbXYW1hpCeo6utq2eAvMm6pseZqKuk/9sAQwEcHh4oIyhOKytOpG5dbqSkpKSkpKSkpKSkpKSkpKSkpKSkpKSkpKSkpKSkpKSkpKSkpKSkpKSkpKSkpKSkpKSk/8AAEQgAAQACAwEiAAIRAQMRAf/EABUAAQEAAAAAAAAAAAAAAAAAAAAE/8QAFBABAAAAAAAAAAAAAAAAAAAAAP/EABUBAQEAAAAAAAAAAAAAAAAAAAQG/8QAFBEBAAAAAAAAAAAAAAAAAAAAAP/aAAwDAQACEQMRAD8AgADUj//Z";
+
+let honoursOrientation;
+
+/** Whether the browser's decoder already turns pictures as their EXIF orientation says (asked once). */
+export async function browserHonoursOrientation() {
+  honoursOrientation ??= (async () => {
+    const bytes = Uint8Array.from(atob(ORIENTATION_PROBE), (c) => c.charCodeAt(0));
+    try {
+      const image = await loadImage(new Blob([bytes], { type: "image/jpeg" }));
+      return image.naturalWidth === 1 && image.naturalHeight === 2;
+    } catch {
+      return true; // nothing to learn: leave pictures as the browser shows them
+    }
+  })();
+  return honoursOrientation;
+}
+
+// The EXIF block sits in the first segments: this much of the file is enough to read it.
+const HEAD_BYTES = 256 * 1024;
+
+/** The EXIF orientation of a JPEG file (1 when it has none or is no JPEG). */
+export async function jpegOrientation(engine, file) {
+  const head = new Uint8Array(await file.slice(0, HEAD_BYTES).arrayBuffer());
+  try {
+    return engine.callJson("orvane_images_jpeg_info", head).orientation;
+  } catch (error) {
+    if (error instanceof ImagesError && error.code === "imagesJpegUnreadable") return 1;
+    throw error;
+  }
+}
+
+/** The engine's preparation of RGBA pixels: { width, height, angle, pixels }. */
+export function preparePixels(engine, { width, height, pixels }, { orientation = 1, shadows = false, straighten = false }) {
+  const request = new FrameWriter(pixels.length + 64)
+    .text(JSON.stringify({ orientation, shadows, straighten }))
+    .u32(width)
+    .u32(height)
+    .raw(pixels)
+    .finish();
+  const answer = engine.callFrame("orvane_images_prepare", request);
+  const header = JSON.parse(answer.text());
+  return { ...header, pixels: answer.rest() };
+}
+
+/**
+ * One file as the JPEG bytes of its page: decoded, fitted within 2600 pixels
+ * on white, prepared as the settings say, encoded at their quality. Raises
+ * when the browser cannot decode or encode it.
+ */
+export async function preparePicture(engine, file, settings) {
+  const image = await loadImage(file);
+  const orientation =
+    (await browserHonoursOrientation()) || file.type !== "image/jpeg" ? 1 : await jpegOrientation(engine, file);
+  const { width, height } = fitSize(image.naturalWidth, image.naturalHeight);
+  const canvas = document.createElement("canvas");
+  canvas.width = width;
+  canvas.height = height;
+  try {
+    const context = canvas.getContext("2d");
+    context.fillStyle = "#ffffff";
+    context.fillRect(0, 0, width, height);
+    context.drawImage(image, 0, 0, width, height);
+    const scan = settings.preparation === "scan";
+    const shadows = scan && settings.shadows;
+    const straighten = scan && settings.straighten;
+    if (orientation !== 1 || shadows || straighten) {
+      const source = context.getImageData(0, 0, width, height);
+      const prepared = preparePixels(engine, { width, height, pixels: source.data }, { orientation, shadows, straighten });
+      canvas.width = prepared.width;
+      canvas.height = prepared.height;
+      const target = context.createImageData(prepared.width, prepared.height);
+      target.data.set(prepared.pixels);
+      context.putImageData(target, 0, 0);
+    }
+    const blob = await canvasToBlob(canvas, "image/jpeg", settings.quality / 100);
+    if (blob.type !== "image/jpeg") throw new Error("no JPEG encoder");
+    return new Uint8Array(await blob.arrayBuffer());
+  } finally {
+    // Releases the drawing surface now rather than at the next collection.
+    canvas.width = 0;
+    canvas.height = 0;
+  }
+}
+
+/** The engine's A4 document of the JPEGs in order: { bytes, pages: [{ width, height }] }. */
+export function writePdf(engine, jpegs, { orientation, margin }) {
+  let size = 64;
+  for (const jpeg of jpegs) size += jpeg.length + 4;
+  const request = new FrameWriter(size).text(JSON.stringify({ orientation, margin })).u32(jpegs.length);
+  for (const jpeg of jpegs) request.bytes(jpeg);
+  const answer = engine.callFrame("orvane_images_pdf", request.finish());
+  const { pages } = JSON.parse(answer.text());
+  return { bytes: answer.rest(), pages };
+}
+
+/**
+ * The whole document: every file prepared in list order (one at a time),
+ * the unreadable ones skipped and named. { bytes, pages, skipped }, bytes
+ * null when no picture could be read.
+ */
+export async function makeDocument(engine, files, settings, onProgress = () => {}) {
+  const jpegs = [];
+  const skipped = [];
+  for (let index = 0; index < files.length; index += 1) {
+    onProgress({ step: "preparing", index: index + 1, count: files.length });
+    try {
+      jpegs.push(await preparePicture(engine, files[index], settings));
+    } catch (error) {
+      if (error instanceof ImagesError && !["imagesPictureTooLarge", "imagesJpegUnreadable"].includes(error.code)) throw error;
+      skipped.push(files[index].name);
+    }
+  }
+  if (jpegs.length === 0) return { bytes: null, pages: [], skipped };
+  onProgress({ step: "writing" });
+  return { ...writePdf(engine, jpegs, settings), skipped };
+}
+
+/** The sentences of the report after a document was made. */
+export function reportLines(T, { pages, size, skipped }) {
+  const lines = [];
+  if (pages > 0) lines.push(fill(counted(T, "created", pages), { n: pages, size: humanSize(size) }));
+  if (skipped.length > 0) lines.push(fill(counted(T, "skipped", skipped.length), { n: skipped.length, names: skipped.join(", ") }));
+  return lines;
+}
+
+// ---- the page -------------------------------------------------------------------
+
+function choice(options, value) {
+  const select = el(
+    "select",
+    null,
+    options.map(([optionValue, label]) => el("option", { value: optionValue, selected: String(optionValue) === String(value) }, label)),
+  );
+  return select;
+}
+
+function checkbox(label, checked) {
+  const input = el("input", { type: "checkbox", checked });
+  return { input, node: el("label", { class: "images-check" }, [input, " ", label]) };
+}
+
+function build(host) {
+  const T = tr("images-to-pdf", FR);
+  let files = [];
+  let busy = false;
+
+  const notice = el("p", { class: "note images-notice", "aria-live": "polite" });
+  const list = el("ol", { class: "images-list" });
+  const status = el("p", { class: "note images-status", "aria-live": "polite" });
+  const result = el("div", { class: "images-result" });
+
+  const orientation = choice([["auto", T("orientationAuto")], ["p", T("orientationPortrait")], ["l", T("orientationLandscape")]], DEFAULTS.orientation);
+  const margin = choice([[36, T("marginNormal")], [0, T("marginNone")], [72, T("marginWide")]], DEFAULTS.margin);
+  const preparation = choice([["original", T("preparationOriginal")], ["scan", T("preparationScan")]], DEFAULTS.preparation);
+  const straighten = checkbox(T("straighten"), DEFAULTS.straighten);
+  const shadows = checkbox(T("shadows"), DEFAULTS.shadows);
+  const quality = el("input", { type: "range", min: 50, max: 95, step: 1, value: DEFAULTS.quality });
+  const qualityShown = el("output", { class: "images-quality" }, fill(T("qualityValue"), { quality: DEFAULTS.quality }));
+  quality.addEventListener("input", () => {
+    qualityShown.textContent = fill(T("qualityValue"), { quality: quality.value });
+  });
+  const create = button(T("create"), () => run());
+
+  const settings = () => ({
+    orientation: orientation.value,
+    margin: Number(margin.value),
+    preparation: preparation.value,
+    straighten: straighten.input.checked,
+    shadows: shadows.input.checked,
+    quality: Number(quality.value),
+  });
+
+  const scanChecks = () => {
+    const scan = preparation.value === "scan";
+    straighten.input.disabled = !scan;
+    shadows.input.disabled = !scan;
+  };
+  preparation.addEventListener("change", scanChecks);
+
+  const showList = () => {
+    create.disabled = busy || files.length === 0;
+    if (files.length === 0) {
+      replace(list, el("li", { class: "images-empty" }, T("listEmpty")));
+      return;
+    }
+    replace(
+      list,
+      files.map((file, index) => {
+        const up = el("button", { type: "button", class: "ghost", "aria-label": fill(T("moveUp"), { name: file.name }), disabled: index === 0 }, "↑");
+        const down = el("button", { type: "button", class: "ghost", "aria-label": fill(T("moveDown"), { name: file.name }), disabled: index === files.length - 1 }, "↓");
+        const remove = el("button", { type: "button", class: "ghost", "aria-label": fill(T("removeNamed"), { name: file.name }) }, T("remove"));
+        up.addEventListener("click", () => reorder(index, -1));
+        down.addEventListener("click", () => reorder(index, 1));
+        remove.addEventListener("click", () => {
+          files = files.filter((_, i) => i !== index);
+          showList();
+        });
+        return el("li", null, [el("span", { class: "images-name" }, listLabel(T, index, file)), " ", up, down, remove]);
+      }),
+    );
+  };
+  const reorder = (index, delta) => {
+    files = moveItem(files, index, delta);
+    showList();
+    // Keeps the keyboard on the button that moved, at the picture's new place.
+    const moved = list.children[index + delta]?.querySelectorAll("button")[delta < 0 ? 0 : 1];
+    if (moved && !moved.disabled) moved.focus();
+  };
+
+  const picker = filePicker(
+    "image/*",
+    (picked) => {
+      const sorted = sortPicked(picked);
+      files = sorted.images;
+      notice.textContent = pickNotice(T, sorted) ?? "";
+      replace(result);
+      showList();
+    },
+    true,
+    "environment",
+  );
+
+  async function run() {
+    if (busy || files.length === 0) return;
+    busy = true;
+    showList();
+    replace(result);
+    try {
+      const engine = await loadEngine("images", ImagesError);
+      const made = await makeDocument(engine, files, settings(), (progress) => {
+        status.textContent =
+          progress.step === "writing" ? T("writing") : fill(T("preparing"), { index: progress.index, count: progress.count });
+      });
+      status.textContent = "";
+      if (made.bytes === null) {
+        replace(result, err(T("noPicture")));
+        return;
+      }
+      const blob = new Blob([made.bytes], { type: "application/pdf" });
+      download(blob, "document.pdf");
+      const [created, ...others] = reportLines(T, { pages: made.pages.length, size: blob.size, skipped: made.skipped });
+      replace(result, el("p", { class: "result-lead" }, created), others.map((line) => el("p", { class: "warning" }, line)));
+    } catch (error) {
+      status.textContent = "";
+      // The engine's sentences (memory, bounds) show here; anything else is a fault for the safety net.
+      if (!(error instanceof ImagesError)) throw error;
+      replace(result, err(error.message));
+    } finally {
+      busy = false;
+      showList();
+    }
+  }
+
+  scanChecks();
+  showList();
+  host.append(
+    picker,
+    notice,
+    list,
+    row([field(T("orientation"), orientation), field(T("margins"), margin), field(T("preparation"), preparation)]),
+    row([straighten.node, shadows.node], true),
+    el("p", { class: "note" }, T("scanOnly")),
+    row([field(T("quality"), quality), qualityShown], true),
+    row([create], true),
+    status,
+    result,
+  );
+}
+
+if (typeof document !== "undefined" && document.getElementById("tool")) {
+  build(root());
+}
