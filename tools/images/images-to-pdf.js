@@ -190,6 +190,8 @@ export async function preparePicture(engine, file, settings) {
     context.fillStyle = "#ffffff";
     context.fillRect(0, 0, width, height);
     context.drawImage(image, 0, 0, width, height);
+    // Drops the decoded photo now: the engine keeps it until the element is collected otherwise.
+    image.removeAttribute("src");
     const scan = settings.preparation === "scan";
     const shadows = scan && settings.shadows;
     const straighten = scan && settings.straighten;
@@ -212,20 +214,34 @@ export async function preparePicture(engine, file, settings) {
   }
 }
 
-/** The engine's A4 document of the JPEGs in order: { bytes, pages: [{ width, height }] }. */
+// The start of a JPEG the engine reads its frame header from: the canvas
+// writes it within the first kilobyte.
+const JPEG_HEAD_BYTES = 64 * 1024;
+
+/**
+ * The engine's A4 document of the JPEGs in order: { blob, pages: [{ width,
+ * height }] }. Only the start of each JPEG crosses to the engine; the file
+ * is its pieces joined around the JPEGs in a Blob, which copies no picture.
+ */
 export function writePdf(engine, jpegs, { orientation, margin }) {
   let size = 64;
-  for (const jpeg of jpegs) size += jpeg.length + 4;
+  for (const jpeg of jpegs) size += Math.min(jpeg.length, JPEG_HEAD_BYTES) + 8;
   const request = new FrameWriter(size).text(JSON.stringify({ orientation, margin })).u32(jpegs.length);
-  for (const jpeg of jpegs) request.bytes(jpeg);
+  for (const jpeg of jpegs) request.u32(jpeg.length).bytes(jpeg.subarray(0, JPEG_HEAD_BYTES));
   const answer = engine.callFrame("orvane_images_pdf", request.finish());
   const { pages } = JSON.parse(answer.text());
-  return { bytes: answer.rest(), pages };
+  const parts = [];
+  const count = answer.u32();
+  for (let i = 0; i < count; i += 1) {
+    parts.push(answer.bytes());
+    if (i < jpegs.length) parts.push(jpegs[i]);
+  }
+  return { blob: new Blob(parts, { type: "application/pdf" }), pages };
 }
 
 /**
  * The whole document: every file prepared in list order (one at a time),
- * the unreadable ones skipped and named. { bytes, pages, skipped }, bytes
+ * the unreadable ones skipped and named. { blob, pages, skipped }, blob
  * null when no picture could be read.
  */
 export async function makeDocument(engine, files, settings, onProgress = () => {}) {
@@ -240,7 +256,7 @@ export async function makeDocument(engine, files, settings, onProgress = () => {
       skipped.push(files[index].name);
     }
   }
-  if (jpegs.length === 0) return { bytes: null, pages: [], skipped };
+  if (jpegs.length === 0) return { blob: null, pages: [], skipped };
   onProgress({ step: "writing" });
   return { ...writePdf(engine, jpegs, settings), skipped };
 }
@@ -362,13 +378,12 @@ function build(host) {
           progress.step === "writing" ? T("writing") : fill(T("preparing"), { index: progress.index, count: progress.count });
       });
       status.textContent = "";
-      if (made.bytes === null) {
+      if (made.blob === null) {
         replace(result, err(T("noPicture")));
         return;
       }
-      const blob = new Blob([made.bytes], { type: "application/pdf" });
-      download(blob, "document.pdf");
-      const [created, ...others] = reportLines(T, { pages: made.pages.length, size: blob.size, skipped: made.skipped });
+      download(made.blob, "document.pdf");
+      const [created, ...others] = reportLines(T, { pages: made.pages.length, size: made.blob.size, skipped: made.skipped });
       replace(result, el("p", { class: "result-lead" }, created), others.map((line) => el("p", { class: "warning" }, line)));
     } catch (error) {
       status.textContent = "";

@@ -45,9 +45,10 @@ test("the phone photo marked with orientation 6 comes back as ImageMagick auto-o
   assert.ok(Buffer.from(upright.pixels).equals(Buffer.from(reference.pixels)));
 });
 
-test("the written PDF passes qpdf --check and holds each JPEG as poppler lists it", () => {
-  const jpegs = ["photo-4000x3000.jpg", "rotated6.jpg"].map((name) => readFileSync(join(FIXTURES, name)));
-  const { bytes, pages } = writePdf(engine, jpegs, { orientation: "auto", margin: 0 });
+test("the written PDF passes qpdf --check and holds each JPEG as poppler lists it", async () => {
+  const jpegs = ["photo-4000x3000.jpg", "rotated6.jpg"].map((name) => new Uint8Array(readFileSync(join(FIXTURES, name))));
+  const { blob, pages } = writePdf(engine, jpegs, { orientation: "auto", margin: 0 });
+  const bytes = new Uint8Array(await blob.arrayBuffer());
   assert.deepEqual(pages, [{ width: 841.89, height: 595.28 }, { width: 595.28, height: 841.89 }]);
   const work = mkdtempSync(join(tmpdir(), "orvane-images-"));
   try {

@@ -69,19 +69,23 @@ std::vector<uint8_t> pdfFrame(std::span<const uint8_t> request) {
   const double margin = field(how, "margin", 36.0);
   const uint32_t count = frame.u32();
   if (count > kMaxPages) throw tableError(kImagesMessages, "imagesTooManyPages", {{"max", kMaxPages}});
-  std::vector<PdfPicture> pictures;
+  std::vector<PdfPictureHead> pictures;
   pictures.reserve(count);
   nlohmann::json pages = nlohmann::json::array();
   for (uint32_t i = 0; i < count; ++i) {
-    const std::span<const uint8_t> jpeg = frame.bytes();
-    const JpegInfo info = readJpegInfo(jpeg);
-    pictures.push_back({jpeg, layoutPage(info.width, info.height, orientation, margin)});
+    const uint32_t length = frame.u32();
+    const std::span<const uint8_t> head = frame.bytes();
+    const JpegInfo info = readJpegInfo(head);
+    pictures.push_back({head, length, layoutPage(info.width, info.height, orientation, margin)});
     pages.push_back({{"width", pictures.back().layout.pageWidth}, {"height", pictures.back().layout.pageHeight}});
   }
-  const std::vector<uint8_t> pdf = writeImagesPdf(pictures);
+  const std::vector<std::string> pieces = writeImagesPdfPieces(pictures);
   const std::string header = nlohmann::json{{"pages", pages}}.dump();
-  FrameWriter out(4 + header.size() + pdf.size());
-  out.bytes(header).raw(pdf);
+  size_t size = 4 + header.size() + 4;
+  for (const auto& piece : pieces) size += 4 + piece.size();
+  FrameWriter out(size);
+  out.bytes(header).u32(pieces.size());
+  for (const auto& piece : pieces) out.bytes(piece);
   return out.take();
 }
 

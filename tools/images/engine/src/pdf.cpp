@@ -36,44 +36,54 @@ namespace {
 
 std::string fixed2(double v) { return toFixed(v, 2); }
 
+// Writes the file as text pieces around the pictures' bytes, which it only
+// counts: the offsets of the cross-reference table include them.
 class Writer {
  public:
-  explicit Writer(size_t expected) { out_.reserve(expected); }
-
-  void text(std::string_view s) { out_.insert(out_.end(), s.begin(), s.end()); }
-  void bytes(std::span<const uint8_t> b) { out_.insert(out_.end(), b.begin(), b.end()); }
+  void text(std::string_view s) {
+    pieces_.back().append(s);
+    offset_ += s.size();
+  }
 
   // "N 0 obj", the dictionary, the stream when there is one, "endobj".
-  void object(uint32_t number, const std::string& dictionary, std::span<const uint8_t> stream = {},
-              bool isStream = false) {
-    offsets_.push_back(out_.size());
-    text(std::to_string(number) + " 0 obj\n" + dictionary + "\n");
-    if (isStream) {
-      text("stream\n");
-      bytes(stream);
-      text("\nendstream\n");
-    }
-    text("endobj\n");
+  void object(uint32_t number, const std::string& dictionary) {
+    offsets_.push_back(offset_);
+    text(std::to_string(number) + " 0 obj\n" + dictionary + "\nendobj\n");
+  }
+  void stream(uint32_t number, const std::string& dictionary, std::string_view data) {
+    offsets_.push_back(offset_);
+    text(std::to_string(number) + " 0 obj\n" + dictionary + "\nstream\n");
+    text(data);
+    text("\nendstream\nendobj\n");
+  }
+  // A stream whose `length` bytes the caller puts between this piece and the next.
+  void streamHole(uint32_t number, const std::string& dictionary, uint64_t length) {
+    offsets_.push_back(offset_);
+    text(std::to_string(number) + " 0 obj\n" + dictionary + "\nstream\n");
+    pieces_.emplace_back();
+    offset_ += length;
+    text("\nendstream\nendobj\n");
   }
 
   // The classic cross-reference table (20-byte rows) and the trailer.
-  std::vector<uint8_t> finish() {
-    const size_t xref = out_.size();
+  std::vector<std::string> finish() {
+    const uint64_t xref = offset_;
     const size_t size = offsets_.size() + 1;
     text("xref\n0 " + std::to_string(size) + "\n0000000000 65535 f \n");
-    char row[24];
-    for (size_t offset : offsets_) {
-      std::snprintf(row, sizeof row, "%010zu 00000 n \n", offset);
+    char row[32];
+    for (uint64_t offset : offsets_) {
+      std::snprintf(row, sizeof row, "%010llu 00000 n \n", static_cast<unsigned long long>(offset));
       text(row);
     }
     text("trailer\n<< /Size " + std::to_string(size) + " /Root 1 0 R >>\nstartxref\n" + std::to_string(xref) +
          "\n%%EOF\n");
-    return std::move(out_);
+    return std::move(pieces_);
   }
 
  private:
-  std::vector<uint8_t> out_;
-  std::vector<size_t> offsets_;
+  std::vector<std::string> pieces_{std::string()};
+  std::vector<uint64_t> offsets_;
+  uint64_t offset_ = 0;
 };
 
 const char* colourSpace(uint32_t components) {
@@ -82,18 +92,12 @@ const char* colourSpace(uint32_t components) {
   throw tableError(kImagesMessages, "imagesJpegUnreadable");
 }
 
-std::span<const uint8_t> asBytes(const std::string& s) {
-  return {reinterpret_cast<const uint8_t*>(s.data()), s.size()};
-}
-
 }  // namespace
 
-std::vector<uint8_t> writeImagesPdf(std::span<const PdfPicture> pictures) {
+std::vector<std::string> writeImagesPdfPieces(std::span<const PdfPictureHead> pictures) {
   if (pictures.empty()) throw tableError(kImagesMessages, "imagesNoPage");
   if (pictures.size() > kMaxPages) throw tableError(kImagesMessages, "imagesTooManyPages", {{"max", kMaxPages}});
-  size_t expected = 1024;
-  for (const PdfPicture& picture : pictures) expected += picture.jpeg.size() + 512;
-  Writer pdf(expected);
+  Writer pdf;
   // The header, then a comment of bytes above 127 so that transfer programs treat the file as binary.
   pdf.text("%PDF-1.4\n%\xC3\xA2\xC3\xA3\xC3\x8F\xC3\x93\n");
   pdf.object(1, "<< /Type /Catalog /Pages 2 0 R >>");
@@ -101,8 +105,9 @@ std::vector<uint8_t> writeImagesPdf(std::span<const PdfPicture> pictures) {
   for (size_t i = 0; i < pictures.size(); ++i) kids += (i ? " " : "") + std::to_string(3 + 3 * i) + " 0 R";
   pdf.object(2, "<< /Type /Pages /Count " + std::to_string(pictures.size()) + " /Kids [" + kids + "] >>");
   for (size_t i = 0; i < pictures.size(); ++i) {
-    const PdfPicture& picture = pictures[i];
-    const JpegInfo info = readJpegInfo(picture.jpeg);
+    const PdfPictureHead& picture = pictures[i];
+    const JpegInfo info = readJpegInfo(picture.head);
+    if (picture.length < picture.head.size()) throw tableError(kImagesMessages, "imagesJpegUnreadable");
     const PageLayout& at = picture.layout;
     const uint32_t page = uint32_t(3 + 3 * i);
     pdf.object(page, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 " + fixed2(at.pageWidth) + " " +
@@ -110,14 +115,31 @@ std::vector<uint8_t> writeImagesPdf(std::span<const PdfPicture> pictures) {
                          " 0 R >> >> /Contents " + std::to_string(page + 1) + " 0 R >>");
     const std::string content = "q " + fixed2(at.width) + " 0 0 " + fixed2(at.height) + " " + fixed2(at.x) + " " +
                                 fixed2(at.y) + " cm /Im0 Do Q";
-    pdf.object(page + 1, "<< /Length " + std::to_string(content.size()) + " >>", asBytes(content), true);
-    pdf.object(page + 2,
-               "<< /Type /XObject /Subtype /Image /Width " + std::to_string(info.width) + " /Height " +
-                   std::to_string(info.height) + " /ColorSpace " + colourSpace(info.components) +
-                   " /BitsPerComponent 8 /Filter /DCTDecode /Length " + std::to_string(picture.jpeg.size()) + " >>",
-               picture.jpeg, true);
+    pdf.stream(page + 1, "<< /Length " + std::to_string(content.size()) + " >>", content);
+    pdf.streamHole(page + 2,
+                   "<< /Type /XObject /Subtype /Image /Width " + std::to_string(info.width) + " /Height " +
+                       std::to_string(info.height) + " /ColorSpace " + colourSpace(info.components) +
+                       " /BitsPerComponent 8 /Filter /DCTDecode /Length " + std::to_string(picture.length) + " >>",
+                   picture.length);
   }
   return pdf.finish();
+}
+
+std::vector<uint8_t> writeImagesPdf(std::span<const PdfPicture> pictures) {
+  std::vector<PdfPictureHead> heads;
+  heads.reserve(pictures.size());
+  for (const PdfPicture& picture : pictures) heads.push_back({picture.jpeg, picture.jpeg.size(), picture.layout});
+  const std::vector<std::string> pieces = writeImagesPdfPieces(heads);
+  size_t size = 0;
+  for (const auto& piece : pieces) size += piece.size();
+  for (const auto& picture : pictures) size += picture.jpeg.size();
+  std::vector<uint8_t> out;
+  out.reserve(size);
+  for (size_t i = 0; i < pieces.size(); ++i) {
+    out.insert(out.end(), pieces[i].begin(), pieces[i].end());
+    if (i < pictures.size()) out.insert(out.end(), pictures[i].jpeg.begin(), pictures[i].jpeg.end());
+  }
+  return out;
 }
 
 }  // namespace orvane::images

@@ -9,6 +9,7 @@
 #include "orvane/common/engine_error.h"
 #include "orvane/common/frame.h"
 #include "orvane/images/calls.h"
+#include "orvane/images/jpeg.h"
 #include "outside.h"
 
 namespace orvane::images {
@@ -60,12 +61,31 @@ TEST(ImagesPdf, IsReadBackByQpdfAndPopplerWithItsPagesAndPictures) {
   const std::vector<std::string> files = {"photo-4000x3000.jpg", "page.jpg", "rotated6.jpg"};
   FrameWriter request;
   request.bytes(std::string(R"({"orientation":"auto","margin":36})")).u32(files.size());
-  for (const auto& file : files) request.bytes(readFile(fixture(file)));
+  std::vector<std::vector<uint8_t>> jpegs;
+  for (const auto& file : files) {
+    jpegs.push_back(readFile(fixture(file)));
+    // Only the start of each JPEG crosses, as the page sends it.
+    request.u32(jpegs.back().size()).bytes(std::span(jpegs.back()).first(std::min<size_t>(jpegs.back().size(), 65536)));
+  }
   const std::vector<uint8_t> answer = pdfFrame(request.take());
   FrameReader reader(answer);
   const auto header = nlohmann::json::parse(reader.text());
-  const auto body = reader.rest();
-  const std::vector<uint8_t> pdf(body.begin(), body.end());
+  ASSERT_EQ(reader.u32(), files.size() + 1);
+  std::vector<uint8_t> pdf;
+  for (size_t i = 0; i <= files.size(); ++i) {
+    const auto piece = reader.bytes();
+    pdf.insert(pdf.end(), piece.begin(), piece.end());
+    if (i < files.size()) pdf.insert(pdf.end(), jpegs[i].begin(), jpegs[i].end());
+  }
+  // The whole-file writer gives the same bytes.
+  std::vector<PdfPicture> whole;
+  for (size_t i = 0; i < files.size(); ++i) {
+    const auto& page = header["pages"][i];
+    whole.push_back({jpegs[i], layoutPage(readJpegInfo(jpegs[i]).width, readJpegInfo(jpegs[i]).height,
+                                          PageOrientation::automatic, 36)});
+    EXPECT_EQ(whole.back().layout.pageWidth, page["width"].get<double>());
+  }
+  EXPECT_EQ(writeImagesPdf(whole), pdf);
   ASSERT_EQ(header["pages"].size(), 3u);
   EXPECT_EQ(header["pages"][0]["width"], 841.89);
 
@@ -114,7 +134,7 @@ TEST(ImagesPdf, RefusesNoPictureAndBytesThatAreNoJpeg) {
   const auto code = [](const std::vector<std::vector<uint8_t>>& jpegs) -> std::string {
     FrameWriter request;
     request.bytes(std::string("{}")).u32(jpegs.size());
-    for (const auto& jpeg : jpegs) request.bytes(jpeg);
+    for (const auto& jpeg : jpegs) request.u32(jpeg.size()).bytes(jpeg);
     try {
       pdfFrame(request.take());
     } catch (const EngineError& e) {

@@ -18,8 +18,10 @@ std::string jpegInfoJson(std::span<const uint8_t> jpeg);
 std::vector<uint8_t> prepareFrame(std::span<const uint8_t> request);
 
 // Request frame: JSON options { orientation: "auto"|"p"|"l", margin }, u32
-// count, then each JPEG as counted bytes. Result: JSON { pages: [{ width,
-// height }] } then the PDF bytes (the rest).
+// count, then per picture its JPEG's whole length (u32) and its start as
+// counted bytes (up to its frame header at least). Result: JSON { pages:
+// [{ width, height }] }, u32 count + 1, then the file's pieces as counted
+// bytes, to be joined around the JPEGs (see writeImagesPdfPieces).
 std::vector<uint8_t> pdfFrame(std::span<const uint8_t> request);
 
 }  // namespace orvane::images

@@ -38,4 +38,17 @@ struct PdfPicture {
 // colour spaces are read from each JPEG's frame header.
 std::vector<uint8_t> writeImagesPdf(std::span<const PdfPicture> pictures);
 
+// A picture known by the start of its JPEG (up to its frame header at
+// least) and its whole length.
+struct PdfPictureHead {
+  std::span<const uint8_t> head;
+  uint64_t length = 0;
+  PageLayout layout;
+};
+
+// The same file without the JPEG bytes: pictures.size() + 1 pieces, the
+// file being piece 0, JPEG 0, piece 1, JPEG 1 … the last piece. The page
+// joins them in a Blob, so that the pictures are never copied again.
+std::vector<std::string> writeImagesPdfPieces(std::span<const PdfPictureHead> pictures);
+
 }  // namespace orvane::images
