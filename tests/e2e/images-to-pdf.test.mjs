@@ -10,6 +10,7 @@ import { join } from "node:path";
 import { after, before, test } from "node:test";
 
 import { openShell } from "./desktop.mjs";
+import { keepDownloads, offeredDownload } from "./downloads.mjs";
 import { DESKTOP_SHELL, REPO, privateUser } from "./webdriver.mjs";
 
 const APP = "orvane://app";
@@ -28,28 +29,11 @@ after(async () => {
   if (work) rmSync(work, { recursive: true, force: true });
 });
 
-/**
- * Opens the page; the blobs the kit's download() offers are kept in
- * window.__offered (the page's policy allows no fetch of blob: addresses)
- * and the save itself is skipped.
- */
+/** Opens the page, its downloads kept in the page. */
 async function open(path) {
   await session.navigate(APP + path);
   await session.waitFor("return document.querySelector('#tool .drop-zone input[type=file]') !== null");
-  await session.execute(`
-    window.__offered = [];
-    const blobs = new Map();
-    const createObjectURL = URL.createObjectURL;
-    URL.createObjectURL = (blob) => {
-      const address = createObjectURL.call(URL, blob);
-      blobs.set(address, blob);
-      return address;
-    };
-    const click = HTMLAnchorElement.prototype.click;
-    HTMLAnchorElement.prototype.click = function () {
-      if (!this.download || !blobs.has(this.href)) return click.call(this);
-      window.__offered.push({ name: this.download, blob: blobs.get(this.href) });
-    };`);
+  await keepDownloads(session);
 }
 
 /** Chooses files in the page's picker, as the file dialog would: [name, type, bytes]. */
@@ -83,20 +67,15 @@ async function choose(labelText, value) {
     select.dispatchEvent(new Event("change"));`, [labelText, value]);
 }
 
-/** Makes the document and returns the path of the PDF offered, once the report shows. */
+/** Makes the document and returns the PDF offered, { name, path }, checked by qpdf. */
 async function create(label, file) {
   await press(label);
   await session.waitFor("return window.__offered.length > 0 || document.querySelector('#tool .images-result .err')", { timeout: 90000 });
-  const offered = await session.execute(`
-    const { name, blob } = window.__offered[0];
-    const bytes = new Uint8Array(await blob.arrayBuffer());
-    let text = "";
-    for (let i = 0; i < bytes.length; i += 32768) text += String.fromCharCode(...bytes.subarray(i, i + 32768));
-    return { name, base64: btoa(text) };`);
+  const { name, bytes } = await offeredDownload(session);
   const path = join(work, file);
-  writeFileSync(path, Buffer.from(offered.base64, "base64"));
+  writeFileSync(path, bytes);
   assert.match(execFileSync("qpdf", ["--check", path], { encoding: "utf8" }), /No syntax or stream encoding errors/);
-  return { name: offered.name, path };
+  return { name, path };
 }
 
 const pageSizes = (path) =>

@@ -52,12 +52,17 @@ Raster orient(Raster picture, int orientation) {
 }
 
 Raster reduceToFit(const Raster& picture, uint32_t maxSide) {
-  const uint32_t w = picture.width, h = picture.height;
-  const uint32_t longest = std::max(w, h);
+  const uint32_t longest = std::max(picture.width, picture.height);
   if (maxSide == 0 || longest <= maxSide) return picture;
   const double scale = double(maxSide) / longest;
-  const uint32_t ow = std::max<uint32_t>(1, uint32_t(std::lround(w * scale)));
-  const uint32_t oh = std::max<uint32_t>(1, uint32_t(std::lround(h * scale)));
+  return reduceTo(picture, std::max<uint32_t>(1, uint32_t(std::lround(picture.width * scale))),
+                  std::max<uint32_t>(1, uint32_t(std::lround(picture.height * scale))));
+}
+
+Raster reduceTo(const Raster& picture, uint32_t ow, uint32_t oh) {
+  const uint32_t w = picture.width, h = picture.height;
+  ow = std::clamp<uint32_t>(ow, 1, w);
+  oh = std::clamp<uint32_t>(oh, 1, h);
   Raster out{ow, oh, std::vector<uint8_t>(uint64_t(ow) * oh * 4)};
   for (uint32_t y = 0; y < oh; ++y) {
     const uint64_t y0 = uint64_t(y) * h / oh;

@@ -18,23 +18,11 @@ struct Plane {
   double at(uint32_t x, uint32_t y) const { return values[uint64_t(y) * width + x]; }
 };
 
-// The picture's luminance reduced to width × height by area average.
+// The luminance of the picture reduced to width × height.
 Plane reducedLuminance(const Raster& picture, uint32_t width, uint32_t height) {
-  const uint32_t w = picture.width, h = picture.height;
-  Plane out{width, height, std::vector<double>(uint64_t(width) * height)};
-  for (uint32_t y = 0; y < height; ++y) {
-    const uint64_t y0 = uint64_t(y) * h / height;
-    const uint64_t y1 = std::max(y0 + 1, uint64_t(y + 1) * h / height);
-    for (uint32_t x = 0; x < width; ++x) {
-      const uint64_t x0 = uint64_t(x) * w / width;
-      const uint64_t x1 = std::max(x0 + 1, uint64_t(x + 1) * w / width);
-      double sum = 0;
-      for (uint64_t sy = y0; sy < y1; ++sy) {
-        for (uint64_t sx = x0; sx < x1; ++sx) sum += luminance(&picture.rgba[(sy * w + sx) * 4]);
-      }
-      out.values[uint64_t(y) * width + x] = sum / double((y1 - y0) * (x1 - x0));
-    }
-  }
+  const Raster small = reduceTo(picture, width, height);
+  Plane out{small.width, small.height, std::vector<double>(uint64_t(small.width) * small.height)};
+  for (uint64_t i = 0; i < out.values.size(); ++i) out.values[i] = luminance(&small.rgba[i * 4]);
   return out;
 }
 
@@ -104,7 +92,7 @@ void removeShadows(Raster& picture) {
   const uint32_t bw = std::max<uint32_t>(1, uint32_t(std::lround(w / 24.0)));
   const uint32_t bh = std::max<uint32_t>(1, uint32_t(std::lround(h / 24.0)));
   const Plane background = blurred(reducedLuminance(picture, bw, bh));
-  const double fx = double(bw) / w, fy = double(bh) / h;
+  const double fx = double(background.width) / w, fy = double(background.height) / h;
   for (uint32_t y = 0; y < h; ++y) {
     const double by = (y + 0.5) * fy - 0.5;
     for (uint32_t x = 0; x < w; ++x) {

@@ -29,8 +29,11 @@ void checkRasterSize(uint64_t width, uint64_t height);
 // 5 and 7 mirror. 1 (or any other value) returns it unchanged.
 Raster orient(Raster picture, int orientation);
 
-// Reduced so that neither side exceeds `maxSide` (never enlarged), each
-// output pixel the mean of the source pixels it covers (area average).
+// Reduced to width × height (each at most the picture's), each output pixel
+// the rounded mean of the source pixels it covers (area average).
+Raster reduceTo(const Raster& picture, uint32_t width, uint32_t height);
+
+// Reduced so that neither side exceeds `maxSide` (never enlarged), by reduceTo.
 Raster reduceToFit(const Raster& picture, uint32_t maxSide);
 
 // Rotated by `degrees` (positive: clockwise as shown, rows top to bottom)
