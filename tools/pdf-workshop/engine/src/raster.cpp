@@ -99,7 +99,7 @@ TextLayer ocrTextLayer(const std::vector<OcrWord>& words, std::string_view whole
     const double natural = pdf::textWidth(t.text, size);
     const double boxWidth = (w.x1 - w.x0) / scale;
     const double stretch = natural > 0 && boxWidth > 0 ? std::clamp(100 * boxWidth / natural, 10.0, 1000.0) : 100.0;
-    ops += fixed(size, 3) + " Tf " + fixed(stretch, 3) + " Tz 1 0 0 1 " + fixed(x, 3) + " " + fixed(y, 3) + " Tm " +
+    ops += "/Focr " + fixed(size, 3) + " Tf " + fixed(stretch, 3) + " Tz 1 0 0 1 " + fixed(x, 3) + " " + fixed(y, 3) + " Tm " +
            pdf::pdfString(t.text) + " Tj\n";
     ++layer.operations;
   }
@@ -107,7 +107,7 @@ TextLayer ocrTextLayer(const std::vector<OcrWord>& words, std::string_view whole
     LayerText t = layerText(wholeText);
     layer.unsupported = layer.unsupported || t.unsupported;
     if (!t.text.empty()) {
-      ops += "10 Tf 1 0 0 1 0 " + fixed(pageHeight - 14, 3) + " Tm " + pdf::pdfString(t.text) + " Tj\n";
+      ops += "/Focr 10 Tf 1 0 0 1 0 " + fixed(pageHeight - 14, 3) + " Tm " + pdf::pdfString(t.text) + " Tj\n";
       ++layer.operations;
     }
   }

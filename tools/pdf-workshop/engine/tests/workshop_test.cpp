@@ -391,11 +391,11 @@ TEST(WorkshopRaster, TextLayerPlacesEachWordOnItsBox) {
   const double stretch = 100 * 100 / pdf::textWidth("Bonjour", 20);
   std::string tz;
   pdf::writeFixed(tz, stretch, 3);
-  EXPECT_EQ(layer.content, "BT /Focr 1 Tf 3 Tr 0 g\n20.000 Tf " + tz + " Tz 1 0 0 1 50.000 722.000 Tm (Bonjour) Tj\n" +
-                               "50.000 Tf 10.000 Tz 1 0 0 1 0.000 792.000 Tm (x) Tj\nET\n");
+  EXPECT_EQ(layer.content, "BT /Focr 1 Tf 3 Tr 0 g\n/Focr 20.000 Tf " + tz + " Tz 1 0 0 1 50.000 722.000 Tm (Bonjour) Tj\n" +
+                               "/Focr 50.000 Tf 10.000 Tz 1 0 0 1 0.000 792.000 Tm (x) Tj\nET\n");
   // No word: the whole text is one line near the top; nothing: no layer.
   EXPECT_EQ(ocrTextLayer({}, " deux\nlignes ", 842, 2).content,
-            "BT /Focr 1 Tf 3 Tr 0 g\n10 Tf 1 0 0 1 0 828.000 Tm (deux lignes) Tj\nET\n");
+            "BT /Focr 1 Tf 3 Tr 0 g\n/Focr 10 Tf 1 0 0 1 0 828.000 Tm (deux lignes) Tj\nET\n");
   EXPECT_EQ(ocrTextLayer({}, "مرحبا", 842, 2).content, "");
 }
 
