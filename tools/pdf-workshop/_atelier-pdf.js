@@ -445,11 +445,12 @@ async function planBytes(plan, titre, signal) {
   return new Uint8Array(await built.blob.arrayBuffer());
 }
 
-// The JPEG quality of the pictures of a re-rendered file: the user's
-// compression quality when compression is on, else 0.92.
-function pictureQuality(plan) {
-  const q = plan.traitements.compression?.quality;
-  return Number.isFinite(q) ? Math.min(0.92, Math.max(0.35, q / 100)) : 0.92;
+// The JPEG quality of the pictures of a re-rendered file, in that order:
+// the one the treatment names (`quality`, percent), the compression's when
+// compression is on, else 92.
+function pictureQuality(plan, treatment) {
+  const q = [plan.traitements[treatment]?.quality, plan.traitements.compression?.quality].find(Number.isFinite) ?? 92;
+  return Math.min(1, Math.max(0.35, q / 100));
 }
 
 function editItems(plan) {
@@ -468,7 +469,7 @@ function editItems(plan) {
 export async function construireCaviardage(plan, { titre = "document-caviarde", onProgress, signal, runtime } = {}) {
   const t = plan.traitements.caviardage ?? { mode: "full" };
   if (t.confirmed !== true) throw atelierError("atelierRedactUnconfirmed");
-  const options = { titre: String(titre), edits: editItems(plan), quality: pictureQuality(plan), onProgress, signal };
+  const options = { titre: String(titre), edits: editItems(plan), quality: pictureQuality(plan, "caviardage"), onProgress, signal };
   if (t.mode === "full") {
     const bytes = engine.callBytes("orvane_pdfws_redact_pages", request(plan, { titre: String(titre) }));
     if (options.edits.length === 0) return { blob: new Blob([bytes], { type: PDF }), pages: plan.pages.length, mode: "full", flattened: false };
@@ -491,7 +492,7 @@ export async function construireEdite(plan, { titre = "document-modifie", onProg
   if (edits.length === 0) throw atelierError("atelierNoEdit");
   const { rasteriserPdf } = await raster();
   const bytes = await planBytes(plan, String(titre), signal);
-  const r = await rasteriserPdf(bytes, { titre: String(titre), edits, quality: pictureQuality(plan), onProgress, signal }, runtime);
+  const r = await rasteriserPdf(bytes, { titre: String(titre), edits, quality: pictureQuality(plan, "edition"), onProgress, signal }, runtime);
   return { blob: r.blob, pages: r.pages, edits: r.edits, flattened: true };
 }
 
