@@ -4,7 +4,9 @@
 // cleaned up like a scan by the images engine (shadow removal,
 // straightening), encoded as JPEG at the chosen quality, and the engine
 // lays the pages out and writes the file. Pictures are prepared one at a
-// time, so that only one decoded photo is in memory at once.
+// time, so that only one decoded photo is in memory at once. Local OCR
+// recognises the very JPEGs of the pages, and the engine lays the text over
+// them as the file is written: no page is rendered a second time.
 import { EngineError, FrameReader, FrameWriter, loadEngine } from "/tools/_engine?v=1";
 import {
   button,
@@ -18,6 +20,7 @@ import {
   filePicker,
   humanSize,
   loadImage,
+  out,
   replace,
   root,
   row,
@@ -48,6 +51,23 @@ export const FR = /* libellés */ {
   "straighten": "Redressement automatique",
   "shadows": "Supprimer les ombres",
   "scanOnly": "Le redressement et la suppression des ombres s'appliquent au mode « Scan amélioré ».",
+  "ocrOutput": "Sortie OCR",
+  "ocrSearchable": "PDF recherchable + texte sélectionnable",
+  "ocrText": "Texte seulement (.txt)",
+  "ocrNone": "PDF image seulement",
+  "ocrLanguage": "Langue du document",
+  "ocrRunning": "OCR local en cours…",
+  "ocrProgress": "OCR local en cours… {page} / {pages}",
+  "ocrFailure": "OCR local en cours… {message}",
+  "ocrFailureUnknown": "échec",
+  "ocrSearchableDone": "Le PDF contient maintenant une couche texte recherchable.",
+  "ocrDone": "OCR terminé localement.",
+  "ocrDownloadText": "Télécharger le texte",
+  "ocrCopyText": "Copier le texte",
+  "ocrCopied": "Texte copié dans le presse-papiers.",
+  "ocrCopyUnavailable": "Copie indisponible : sélectionnez le texte affiché puis copiez-le.",
+  "ocrUnsupported": "Le texte brut reste disponible ; certaines écritures ne peuvent pas encore être intégrées au calque PDF local.",
+  "ocrPageLabel": "Page",
   "quality": "Qualité des images",
   "qualityValue": "{quality} %",
   "create": "Créer le PDF",
@@ -80,6 +100,18 @@ export const DEFAULTS = {
   straighten: true,
   shadows: true,
   quality: 82, // 50 to 95
+  ocr: "searchable", // searchable | text | none
+  lang: "fra",
+};
+
+/** The OCR languages, each shown by its own name. */
+export const OCR_LANGUAGE_NAMES = {
+  fra: "Français",
+  eng: "English",
+  spa: "Español",
+  ara: "العربية",
+  por: "Português",
+  deu: "Deutsch",
 };
 
 // ---- the list -----------------------------------------------------------------
@@ -220,13 +252,17 @@ const JPEG_HEAD_BYTES = 64 * 1024;
 
 /**
  * The engine's A4 document of the JPEGs in order: { blob, pages: [{ width,
- * height }] }. Only the start of each JPEG crosses to the engine; the file
- * is its pieces joined around the JPEGs in a Blob, which copies no picture.
+ * height, textOperations, unsupported }] }. `texts[i]`, when given, is what
+ * the OCR recognised on JPEG i ({ text, words }), laid over its page as an
+ * invisible text layer. Only the start of each JPEG crosses to the engine;
+ * the file is its pieces joined around the JPEGs in a Blob, which copies no
+ * picture.
  */
-export function writePdf(engine, jpegs, { orientation, margin }) {
-  let size = 64;
+export function writePdf(engine, jpegs, { orientation, margin }, texts = []) {
+  const options = JSON.stringify({ orientation, margin, ocr: texts });
+  let size = 64 + options.length * 3;
   for (const jpeg of jpegs) size += Math.min(jpeg.length, JPEG_HEAD_BYTES) + 8;
-  const request = new FrameWriter(size).text(JSON.stringify({ orientation, margin })).u32(jpegs.length);
+  const request = new FrameWriter(size).text(options).u32(jpegs.length);
   for (const jpeg of jpegs) request.u32(jpeg.length).bytes(jpeg.subarray(0, JPEG_HEAD_BYTES));
   const answer = engine.callFrame("orvane_images_pdf", request.finish());
   const { pages } = JSON.parse(answer.text());
@@ -239,12 +275,50 @@ export function writePdf(engine, jpegs, { orientation, margin }) {
   return { blob: new Blob(parts, { type: "application/pdf" }), pages };
 }
 
+/** The words of Tesseract's blocks as the engine takes them: [text (NFC), x0, y0, x1, y1]. */
+export function recognisedWords(blocks) {
+  return (blocks ?? [])
+    .flatMap((block) => block.paragraphs ?? [])
+    .flatMap((paragraph) => paragraph.lines ?? [])
+    .flatMap((line) => line.words ?? [])
+    .map(({ text, bbox }) => [String(text ?? "").normalize("NFC"), bbox?.x0, bbox?.y0, bbox?.x1, bbox?.y1]);
+}
+
+/**
+ * A recogniser for `lang`: Tesseract in its own worker, from the site's
+ * vendor directory with the raster layer's options (its worker from our own
+ * address, never a blob: one). { recognise(jpeg) → { text, words,
+ * confidence }, terminate() }.
+ */
+export async function startRecogniser(lang, runtime) {
+  const raster = await import("/tools/_pdf-raster?v=1");
+  if (!raster.OCR_LANGUAGES.includes(lang)) throw new Error(`no OCR model for ${lang}`);
+  const { loadOcr, ocrOptions } = runtime ?? raster.defaultRuntime();
+  const Tesseract = await loadOcr();
+  const worker = await Tesseract.createWorker(lang, Tesseract.OEM.LSTM_ONLY, ocrOptions);
+  return {
+    async recognise(jpeg) {
+      const { data } = await worker.recognize(jpeg, {}, { text: true, blocks: true });
+      return { text: String(data.text ?? "").normalize("NFC"), words: recognisedWords(data.blocks), confidence: Number(data.confidence) || 0 };
+    },
+    terminate: () => worker.terminate(),
+  };
+}
+
+/** The plain text of the recognised pages: "--- LABEL N ---", an empty line, the text; pages joined by an empty line. */
+export function ocrText(texts, pageLabel) {
+  return texts.map((page, i) => `--- ${pageLabel} ${i + 1} ---\n\n${page.text.trim()}`).join("\n\n");
+}
+
 /**
  * The whole document: every file prepared in list order (one at a time),
- * the unreadable ones skipped and named. { blob, pages, skipped }, blob
- * null when no picture could be read.
+ * the unreadable ones skipped and named; then, unless `settings.ocr` is
+ * "none", each page's JPEG recognised and its text laid over the page.
+ * { blob, pages, skipped, ocr }, blob null when no picture could be read;
+ * ocr: null without OCR, { texts, text } when it ran, { error } when it failed
+ * (the file is then written without text).
  */
-export async function makeDocument(engine, files, settings, onProgress = () => {}) {
+export async function makeDocument(engine, files, settings, onProgress = () => {}, startOcr = startRecogniser) {
   const jpegs = [];
   const skipped = [];
   for (let index = 0; index < files.length; index += 1) {
@@ -256,17 +330,55 @@ export async function makeDocument(engine, files, settings, onProgress = () => {
       skipped.push(files[index].name);
     }
   }
-  if (jpegs.length === 0) return { blob: null, pages: [], skipped };
+  if (jpegs.length === 0) return { blob: null, pages: [], skipped, ocr: null };
+  let ocr = null;
+  if (settings.ocr !== "none") {
+    onProgress({ step: "ocr", index: 0, count: jpegs.length });
+    let recogniser = null;
+    try {
+      recogniser = await startOcr(settings.lang);
+      const texts = [];
+      for (let index = 0; index < jpegs.length; index += 1) {
+        onProgress({ step: "ocr", index: index + 1, count: jpegs.length });
+        texts.push(await recogniser.recognise(jpegs[index]));
+      }
+      ocr = { texts };
+    } catch (error) {
+      ocr = { error };
+    } finally {
+      await recogniser?.terminate();
+    }
+  }
   onProgress({ step: "writing" });
-  return { ...writePdf(engine, jpegs, settings), skipped };
+  const layers = ocr?.texts?.map(({ text, words }) => ({ text, words })) ?? [];
+  return { ...writePdf(engine, jpegs, settings, layers), skipped, ocr };
 }
 
-/** The sentences of the report after a document was made. */
-export function reportLines(T, { pages, size, skipped }) {
-  const lines = [];
-  if (pages > 0) lines.push(fill(counted(T, "created", pages), { n: pages, size: humanSize(size) }));
-  if (skipped.length > 0) lines.push(fill(counted(T, "skipped", skipped.length), { n: skipped.length, names: skipped.join(", ") }));
-  return lines;
+/**
+ * What the page gives once a document is made (`output`: the OCR setting):
+ * { pdfName (null when only the text is wanted), textName (null without a
+ * text download), text, lines (the report), ocrLine, unsupported }.
+ */
+export function outcome(T, made, output) {
+  const { ocr, pages } = made;
+  const recognised = ocr !== null && ocr.error === undefined;
+  const searchable = recognised && output === "searchable" && pages.some((page) => page.textOperations > 0);
+  const lines = [fill(counted(T, "created", pages.length), { n: pages.length, size: humanSize(made.blob.size) })];
+  if (ocr?.error !== undefined) {
+    const message = typeof ocr.error?.message === "string" && ocr.error.message !== "" ? ocr.error.message : T("ocrFailureUnknown");
+    lines.push(fill(T("ocrFailure"), { message }));
+  }
+  if (made.skipped.length > 0) {
+    lines.push(fill(counted(T, "skipped", made.skipped.length), { n: made.skipped.length, names: made.skipped.join(", ") }));
+  }
+  return {
+    pdfName: recognised && output === "text" ? null : searchable ? "document-recherchable.pdf" : "document.pdf",
+    textName: recognised && !searchable ? "document-ocr.txt" : null,
+    text: recognised ? ocrText(ocr.texts, T("ocrPageLabel")) : null,
+    lines,
+    ocrLine: recognised ? T(searchable ? "ocrSearchableDone" : "ocrDone") : null,
+    unsupported: recognised && pages.some((page) => page.unsupported),
+  };
 }
 
 // ---- the page -------------------------------------------------------------------
@@ -305,6 +417,11 @@ function build(host) {
   quality.addEventListener("input", () => {
     qualityShown.textContent = fill(T("qualityValue"), { quality: quality.value });
   });
+  const ocrOutput = choice([["searchable", T("ocrSearchable")], ["text", T("ocrText")], ["none", T("ocrNone")]], DEFAULTS.ocr);
+  const ocrLanguage = choice(Object.entries(OCR_LANGUAGE_NAMES), DEFAULTS.lang);
+  ocrOutput.addEventListener("change", () => {
+    ocrLanguage.disabled = ocrOutput.value === "none";
+  });
   const create = button(T("create"), () => run());
 
   const settings = () => ({
@@ -314,6 +431,8 @@ function build(host) {
     straighten: straighten.input.checked,
     shadows: shadows.input.checked,
     quality: Number(quality.value),
+    ocr: ocrOutput.value,
+    lang: ocrLanguage.value,
   });
 
   const scanChecks = () => {
@@ -366,25 +485,61 @@ function build(host) {
     "environment",
   );
 
+  const progressText = ({ step, index, count }) => {
+    if (step === "writing") return T("writing");
+    if (step === "ocr") return index === 0 ? T("ocrRunning") : fill(T("ocrProgress"), { page: index, pages: count });
+    return fill(T("preparing"), { index, count });
+  };
+
+  // The recognised text, shown, downloadable and copyable.
+  const textBlock = (text) => {
+    const said = el("p", { class: "note", "aria-live": "polite" });
+    const textFile = () => new Blob([text], { type: "text/plain;charset=utf-8" });
+    return [
+      row([
+        button(T("ocrDownloadText"), () => download(textFile(), "document-ocr.txt"), true),
+        button(T("ocrCopyText"), async () => {
+          try {
+            await navigator.clipboard.writeText(text);
+            said.textContent = T("ocrCopied");
+          } catch {
+            said.textContent = T("ocrCopyUnavailable");
+          }
+        }, true),
+      ], true),
+      said,
+      out(text),
+    ];
+  };
+
   async function run() {
     if (busy || files.length === 0) return;
     busy = true;
     showList();
     replace(result);
+    const chosen = settings();
     try {
       const engine = await loadEngine("images", ImagesError);
-      const made = await makeDocument(engine, files, settings(), (progress) => {
-        status.textContent =
-          progress.step === "writing" ? T("writing") : fill(T("preparing"), { index: progress.index, count: progress.count });
+      const made = await makeDocument(engine, files, chosen, (progress) => {
+        status.textContent = progressText(progress);
       });
       status.textContent = "";
       if (made.blob === null) {
         replace(result, err(T("noPicture")));
         return;
       }
-      download(made.blob, "document.pdf");
-      const [created, ...others] = reportLines(T, { pages: made.pages.length, size: made.blob.size, skipped: made.skipped });
-      replace(result, el("p", { class: "result-lead" }, created), others.map((line) => el("p", { class: "warning" }, line)));
+      const shown = outcome(T, made, chosen.ocr);
+      if (shown.pdfName !== null) download(made.blob, shown.pdfName);
+      if (shown.textName !== null) download(new Blob([shown.text], { type: "text/plain;charset=utf-8" }), shown.textName);
+      const [created, ...others] = shown.lines;
+      replace(
+        result,
+        el("p", { class: "result-lead" }, created),
+        others.map((line) => el("p", { class: "warning" }, line)),
+        shown.ocrLine && el("p", null, shown.ocrLine),
+        shown.unsupported && el("p", { class: "warning" }, T("ocrUnsupported")),
+        shown.text !== null && textBlock(shown.text),
+      );
     } catch (error) {
       status.textContent = "";
       // The engine's sentences (memory, bounds) show here; anything else is a fault for the safety net.
@@ -405,6 +560,7 @@ function build(host) {
     row([field(T("orientation"), orientation), field(T("margins"), margin), field(T("preparation"), preparation)]),
     row([straighten.node, shadows.node], true),
     el("p", { class: "note" }, T("scanOnly")),
+    row([field(T("ocrOutput"), ocrOutput), field(T("ocrLanguage"), ocrLanguage)]),
     row([field(T("quality"), quality), qualityShown], true),
     row([create], true),
     status,

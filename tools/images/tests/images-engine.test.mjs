@@ -49,7 +49,7 @@ test("the written PDF passes qpdf --check and holds each JPEG as poppler lists i
   const jpegs = ["photo-4000x3000.jpg", "rotated6.jpg"].map((name) => new Uint8Array(readFileSync(join(FIXTURES, name))));
   const { blob, pages } = writePdf(engine, jpegs, { orientation: "auto", margin: 0 });
   const bytes = new Uint8Array(await blob.arrayBuffer());
-  assert.deepEqual(pages, [{ width: 841.89, height: 595.28 }, { width: 595.28, height: 841.89 }]);
+  assert.deepEqual(pages.map(({ width, height }) => [width, height]), [[841.89, 595.28], [595.28, 841.89]]);
   const work = mkdtempSync(join(tmpdir(), "orvane-images-"));
   try {
     const path = join(work, "document.pdf");
@@ -58,6 +58,37 @@ test("the written PDF passes qpdf --check and holds each JPEG as poppler lists i
     const list = execFileSync("pdfimages", ["-list", path], { encoding: "utf8" });
     const rows = list.split("\n").slice(2).filter(Boolean).map((line) => line.trim().split(/\s+/));
     assert.deepEqual(rows.map((r) => [r[3], r[4], r[8]]), [["4000", "3000", "jpeg"], ["400", "600", "jpeg"]]);
+  } finally {
+    rmSync(work, { recursive: true, force: true });
+  }
+});
+
+test("recognised words are laid over the picture where it lies on the page, found there by pdftotext", async () => {
+  const jpeg = new Uint8Array(readFileSync(join(FIXTURES, "rotated6.jpg"))); // 400 × 600 pixels
+  const texts = [{ text: "Facture 2026", words: [["Facture", 100, 100, 300, 150], ["2026", 100, 200, 200, 240], ["", 0, 0, 1, 1]] }];
+  const { blob, pages } = writePdf(engine, [jpeg], { orientation: "auto", margin: 36 }, texts);
+  assert.equal(pages[0].textOperations, 2);
+  const work = mkdtempSync(join(tmpdir(), "orvane-images-"));
+  try {
+    const path = join(work, "searchable.pdf");
+    writeFileSync(path, new Uint8Array(await blob.arrayBuffer()));
+    assert.match(execFileSync("qpdf", ["--check", path], { encoding: "utf8" }), /No syntax or stream encoding errors/);
+    // The picture fills the height inside the margins: 1.2832 points per pixel, from x 41.01, 36 points from the top.
+    const scale = (841.89 - 72) / 600;
+    const left = (595.28 - 400 * scale) / 2;
+    const html = execFileSync("pdftotext", ["-bbox", path, "-"], { encoding: "utf8" });
+    const word = (text) => {
+      const m = new RegExp(`<word xMin="([\\d.]+)" yMin="([\\d.]+)" xMax="([\\d.]+)" yMax="([\\d.]+)">${text}</word>`).exec(html);
+      assert.ok(m, `${text} in ${html}`);
+      return m.slice(1).map(Number);
+    };
+    const [x0, , x1, y1] = word("Facture");
+    assert.ok(Math.abs(x0 - (left + 100 * scale)) < 2, `left edge ${x0}`);
+    assert.ok(Math.abs(x1 - (left + 300 * scale)) < 3, `right edge ${x1}`);
+    // The baseline sits on the box's bottom; poppler's box adds Helvetica's descent (0.207 of the size).
+    const size = 50 * scale;
+    assert.ok(Math.abs(y1 - (36 + 150 * scale) - 0.207 * size) < 2, `bottom ${y1}`);
+    assert.ok(Math.abs(word("2026")[0] - (left + 100 * scale)) < 2);
   } finally {
     rmSync(work, { recursive: true, force: true });
   }

@@ -7,7 +7,7 @@ import { installToolPage } from "../../finance/tests/page.mjs";
 
 const window = installToolPage("fr", "images-to-pdf");
 const { offerFiles } = await import("/tools/_ui?v=1");
-const { FR, fitSize, moveItem, pickNotice, reportLines, sortPicked } = await import("/tools/images-to-pdf?v=1");
+const { FR, fitSize, moveItem, outcome, pickNotice, sortPicked } = await import("/tools/images-to-pdf?v=1");
 const T = (key) => FR[key];
 
 const picture = (name, size = 2048) => new window.File([new Uint8Array(size)], name, { type: "image/jpeg" });
@@ -41,12 +41,35 @@ test("pictures are brought within 2600 pixels a side and never enlarged", () => 
   assert.deepEqual(fitSize(10000, 1), { width: 2600, height: 1 });
 });
 
-test("the report counts pages and names the skipped pictures, in the singular and the plural", () => {
-  assert.deepEqual(reportLines(T, { pages: 1, size: 2048, skipped: [] }), ["PDF créé : 1 page, 2.0 Ko."]);
-  const [created, skipped] = reportLines(T, { pages: 3, size: 500, skipped: ["IMG_1.heic", "IMG_2.heic"] });
-  assert.equal(created, "PDF créé : 3 pages, 500 o.");
-  assert.match(skipped, /^2 images n'ont pas pu être lues .* : IMG_1\.heic, IMG_2\.heic\./);
-  assert.match(reportLines(T, { pages: 2, size: 1, skipped: ["x.heic"] })[1], /^1 image n'a pas pu être lue .* : x\.heic\./);
+test("the report and the downloads follow the OCR output and what it recognised", () => {
+  const page = (textOperations = 0, unsupported = false) => ({ width: 595.28, height: 841.89, textOperations, unsupported });
+  const made = (pages, ocr, skipped = []) => ({ blob: { size: 2048 }, pages, skipped, ocr });
+  const texts = [{ text: "Facture\n" }, { text: "Total" }];
+  const cases = [
+    // [what, made, output, pdfName, textName, ocrLine]
+    ["no OCR", made([page()], null), "none", "document.pdf", null, null],
+    ["a text layer laid", made([page(3), page(0)], { texts }), "searchable", "document-recherchable.pdf", null, "Le PDF contient maintenant une couche texte recherchable."],
+    ["searchable but nothing recognised", made([page(0)], { texts: [{ text: "" }] }), "searchable", "document.pdf", "document-ocr.txt", "OCR terminé localement."],
+    ["text only", made([page(3), page(1)], { texts }), "text", null, "document-ocr.txt", "OCR terminé localement."],
+    ["the OCR failed", made([page()], { error: new Error("modèle absent") }), "text", "document.pdf", null, null],
+  ];
+  for (const [what, given, output, pdfName, textName, ocrLine] of cases) {
+    const shown = outcome(T, given, output);
+    assert.equal(shown.pdfName, pdfName, what);
+    assert.equal(shown.textName, textName, what);
+    assert.equal(shown.ocrLine, ocrLine, what);
+  }
+  const recognised = outcome(T, made([page(3), page(2, true)], { texts }), "searchable");
+  assert.equal(recognised.text, "--- Page 1 ---\n\nFacture\n\n--- Page 2 ---\n\nTotal");
+  assert.equal(recognised.unsupported, true);
+
+  const failed = outcome(T, made([page()], { error: new Error("modèle absent") }, ["IMG_2.heic"]), "searchable");
+  assert.deepEqual(failed.lines.slice(0, 2), ["PDF créé : 1 page, 2.0 Ko.", "OCR local en cours… modèle absent"]);
+  assert.match(failed.lines[2], /^1 image n'a pas pu être lue .* : IMG_2\.heic\./);
+  assert.equal(outcome(T, made([page(), page()], { error: {} }), "none").lines[1], "OCR local en cours… échec");
+  const plural = outcome(T, made([page(), page(), page()], null, ["a.heic", "b.heic"]), "none").lines;
+  assert.equal(plural[0], "PDF créé : 3 pages, 2.0 Ko.");
+  assert.match(plural[1], /^2 images n'ont pas pu être lues .* : a\.heic, b\.heic\./);
 });
 
 test("the page lists the chosen pictures with buttons named after them, and reorders them", async () => {

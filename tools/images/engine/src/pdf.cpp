@@ -94,27 +94,56 @@ const char* colourSpace(uint32_t components) {
 
 }  // namespace
 
-std::vector<std::string> writeImagesPdfPieces(std::span<const PdfPictureHead> pictures) {
+namespace {
+
+// The text layer of a picture placed on its page: the words moved from the
+// picture's pixels to pixels of the whole page at the picture's own scale.
+pdfworkshop::TextLayer layerOver(const PictureText& text, const PageLayout& at, uint32_t pixelWidth) {
+  const double scale = pixelWidth / at.width;
+  const double left = at.x * scale, top = (at.pageHeight - at.y - at.height) * scale;
+  std::vector<pdfworkshop::OcrWord> words = text.words;
+  for (auto& w : words) {
+    w.x0 += left;
+    w.x1 += left;
+    w.y0 += top;
+    w.y1 += top;
+  }
+  return pdfworkshop::ocrTextLayer(words, text.text, at.pageHeight, scale);
+}
+
+}  // namespace
+
+PdfPieces writeImagesPdfPieces(std::span<const PdfPictureHead> pictures) {
   if (pictures.empty()) throw tableError(kImagesMessages, "imagesNoPage");
   if (pictures.size() > kMaxPages) throw tableError(kImagesMessages, "imagesTooManyPages", {{"max", kMaxPages}});
   Writer pdf;
+  PdfPieces out;
+  // The font of the text layers, after every page's objects: a file without OCR keeps its plain numbering.
+  const std::string font = std::to_string(3 + 3 * pictures.size()) + " 0 R";
   // The header, then a comment of bytes above 127 so that transfer programs treat the file as binary.
   pdf.text("%PDF-1.4\n%\xC3\xA2\xC3\xA3\xC3\x8F\xC3\x93\n");
   pdf.object(1, "<< /Type /Catalog /Pages 2 0 R >>");
   std::string kids;
   for (size_t i = 0; i < pictures.size(); ++i) kids += (i ? " " : "") + std::to_string(3 + 3 * i) + " 0 R";
   pdf.object(2, "<< /Type /Pages /Count " + std::to_string(pictures.size()) + " /Kids [" + kids + "] >>");
+  bool anyLayer = false;
   for (size_t i = 0; i < pictures.size(); ++i) {
     const PdfPictureHead& picture = pictures[i];
     const JpegInfo info = readJpegInfo(picture.head);
     if (picture.length < picture.head.size()) throw tableError(kImagesMessages, "imagesJpegUnreadable");
     const PageLayout& at = picture.layout;
+    const pdfworkshop::TextLayer layer =
+        picture.text != nullptr ? layerOver(*picture.text, at, info.width) : pdfworkshop::TextLayer{};
+    out.layers.push_back({layer.operations, layer.unsupported});
+    anyLayer = anyLayer || layer.operations > 0;
     const uint32_t page = uint32_t(3 + 3 * i);
     pdf.object(page, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 " + fixed2(at.pageWidth) + " " +
                          fixed2(at.pageHeight) + "] /Resources << /XObject << /Im0 " + std::to_string(page + 2) +
-                         " 0 R >> >> /Contents " + std::to_string(page + 1) + " 0 R >>");
-    const std::string content = "q " + fixed2(at.width) + " 0 0 " + fixed2(at.height) + " " + fixed2(at.x) + " " +
-                                fixed2(at.y) + " cm /Im0 Do Q";
+                         " 0 R >>" + (layer.operations > 0 ? " /Font << /Focr " + font + " >>" : "") +
+                         " >> /Contents " + std::to_string(page + 1) + " 0 R >>");
+    std::string content = "q " + fixed2(at.width) + " 0 0 " + fixed2(at.height) + " " + fixed2(at.x) + " " +
+                          fixed2(at.y) + " cm /Im0 Do Q";
+    if (layer.operations > 0) content += "\n" + layer.content;
     pdf.stream(page + 1, "<< /Length " + std::to_string(content.size()) + " >>", content);
     pdf.streamHole(page + 2,
                    "<< /Type /XObject /Subtype /Image /Width " + std::to_string(info.width) + " /Height " +
@@ -122,14 +151,19 @@ std::vector<std::string> writeImagesPdfPieces(std::span<const PdfPictureHead> pi
                        " /BitsPerComponent 8 /Filter /DCTDecode /Length " + std::to_string(picture.length) + " >>",
                    picture.length);
   }
-  return pdf.finish();
+  if (anyLayer) {
+    pdf.object(uint32_t(3 + 3 * pictures.size()),
+               "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>");
+  }
+  out.pieces = pdf.finish();
+  return out;
 }
 
 std::vector<uint8_t> writeImagesPdf(std::span<const PdfPicture> pictures) {
   std::vector<PdfPictureHead> heads;
   heads.reserve(pictures.size());
   for (const PdfPicture& picture : pictures) heads.push_back({picture.jpeg, picture.jpeg.size(), picture.layout});
-  const std::vector<std::string> pieces = writeImagesPdfPieces(heads);
+  const std::vector<std::string> pieces = writeImagesPdfPieces(heads).pieces;
   size_t size = 0;
   for (const auto& piece : pieces) size += piece.size();
   for (const auto& picture : pictures) size += picture.jpeg.size();

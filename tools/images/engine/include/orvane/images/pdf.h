@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "orvane/pdfworkshop/raster.h"
+
 namespace orvane::images {
 
 inline constexpr double kA4Width = 595.28;
@@ -38,17 +40,42 @@ struct PdfPicture {
 // colour spaces are read from each JPEG's frame header.
 std::vector<uint8_t> writeImagesPdf(std::span<const PdfPicture> pictures);
 
+// What the OCR recognised on a picture: its words, boxes in the picture's
+// pixels (origin top-left), and its whole text (laid as one line when no
+// word has a box).
+struct PictureText {
+  std::vector<pdfworkshop::OcrWord> words;
+  std::string text;
+};
+
 // A picture known by the start of its JPEG (up to its frame header at
-// least) and its whole length.
+// least) and its whole length, with the text recognised on it, if any.
 struct PdfPictureHead {
   std::span<const uint8_t> head;
   uint64_t length = 0;
   PageLayout layout;
+  const PictureText* text = nullptr;
 };
 
-// The same file without the JPEG bytes: pictures.size() + 1 pieces, the
-// file being piece 0, JPEG 0, piece 1, JPEG 1 … the last piece. The page
-// joins them in a Blob, so that the pictures are never copied again.
-std::vector<std::string> writeImagesPdfPieces(std::span<const PdfPictureHead> pictures);
+// What was laid over each page: text operations, and whether characters
+// fell outside the standard fonts' set (left out of the layer).
+struct PageTextLayer {
+  size_t operations = 0;
+  bool unsupported = false;
+};
+
+struct PdfPieces {
+  // pictures.size() + 1 pieces: the file is piece 0, JPEG 0, piece 1, JPEG
+  // 1 … the last piece. The page joins them in a Blob, so that the
+  // pictures are never copied again.
+  std::vector<std::string> pieces;
+  std::vector<PageTextLayer> layers;
+};
+
+// The same file without the JPEG bytes. A page with recognised text gets
+// the invisible text layer over its picture (the words mapped from the
+// picture's pixels to where the picture lies on the page), and the file a
+// standard Helvetica font, its last object.
+PdfPieces writeImagesPdfPieces(std::span<const PdfPictureHead> pictures);
 
 }  // namespace orvane::images
