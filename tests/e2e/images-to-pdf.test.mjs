@@ -107,6 +107,7 @@ test("French: a PDF and a HEIC among the photos, reordered, scan mode: upright, 
   await press("Descendre tilt2.jpg");
   await press("Descendre tilt2.jpg");
   assert.deepEqual((await names()).map((n) => n.replace(/ — .*/, "")), ["1. rotated6.jpg", "2. IMG_0001.heic", "3. photo-4000x3000.jpg", "4. tilt2.jpg"]);
+  await choose("Sortie OCR", "none");
 
   const { name, path } = await create("Créer le PDF", "fr.pdf");
   assert.equal(name, "document.pdf");
@@ -138,6 +139,7 @@ test("English: original mode without margins keeps the pictures as they are, in 
   assert.deepEqual((await names()).map((n) => n.replace(/ — .*/, "")), ["1. tilt02.jpg", "2. page.jpg"]);
   await choose("Document clean-up", "original");
   await choose("Margins", "0");
+  await choose("OCR output", "none");
   const { path } = await create("Create the PDF", "en.pdf");
   assert.match((await texts("#tool .images-result p"))[0], /^PDF created: 2 pages, [\d.]+ (KB|MB|kB)\.$/);
   assert.deepEqual(pageSizes(path), ["595.28x841.89", "595.28x841.89"]);
@@ -149,6 +151,7 @@ test("Arabic: the list, the notice and the report in Arabic, and the document re
   await pick([fixture("shadow.jpg"), ["notes.txt", "text/plain", Buffer.from("texte")]]);
   assert.deepEqual(await texts("#tool .images-notice"), ["تم تجاهل 1 ملف: ليس صورة."]);
   assert.equal(await session.execute("return document.documentElement.dir"), "rtl");
+  await choose("مخرجات التعرف الضوئي", "none");
   const { path } = await create("إنشاء ملف PDF", "ar.pdf");
   assert.match((await texts("#tool .images-result p"))[0], /^تم إنشاء ملف PDF: 1 صفحة، /);
   assert.deepEqual(pageSizes(path), ["595.28x841.89"]);
@@ -156,3 +159,22 @@ test("Arabic: the list, the notice and the report in Arabic, and the document re
   const [leftEdge] = greyAt(path, 1, [[60, 780]]);
   assert.ok(leftEdge > 230, `left edge after shadow removal: ${leftEdge}`);
 });
+
+test("French OCR: the page's text laid over its own picture, found by pdftotext, and the text offered", async () => {
+  await open("/images-en-pdf");
+  await pick([fixture("tilt2.jpg")]);
+  // The defaults: scan mode, searchable PDF, French.
+  const { name, path } = await create("Créer le PDF", "ocr.pdf");
+  const report = await texts("#tool .images-result p");
+  assert.equal(name, "document-recherchable.pdf", report.join(" | "));
+  assert.match(report[0], /^PDF créé : 1 page, /);
+  assert.ok(report.includes("Le PDF contient maintenant une couche texte recherchable."), report.join(" | "));
+  // The picture is the one prepared (straightened), not a second rendering.
+  assert.deepEqual(pictures(path), ["1364x1843 jpeg"]);
+  const text = execFileSync("pdftotext", [path, "-"], { encoding: "utf8" });
+  for (const word of ["Facture", "chaudière", "Paiement", "confiance"]) assert.ok(text.includes(word), `${word} in ${text}`);
+  // The same text is shown for copying.
+  const shown = await texts("#tool .images-result .out");
+  assert.match(shown[0], /^--- Page 1 ---\n\n.*Facture/s);
+});
+

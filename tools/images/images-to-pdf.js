@@ -294,7 +294,8 @@ export async function startRecogniser(lang, runtime) {
   const raster = await import("/tools/_pdf-raster?v=1");
   if (!raster.OCR_LANGUAGES.includes(lang)) throw new Error(`no OCR model for ${lang}`);
   const { loadOcr, ocrOptions } = runtime ?? raster.defaultRuntime();
-  const Tesseract = await loadOcr();
+  const loaded = await loadOcr();
+  const Tesseract = loaded.default ?? loaded; // the vendored browser bundle's only export is its default
   const worker = await Tesseract.createWorker(lang, Tesseract.OEM.LSTM_ONLY, ocrOptions);
   return {
     async recognise(jpeg) {
