@@ -17,11 +17,14 @@ std::string jpegInfoJson(std::span<const uint8_t> jpeg);
 // { width, height, angle }, then the RGBA pixels.
 std::vector<uint8_t> prepareFrame(std::span<const uint8_t> request);
 
-// Request frame: JSON options { orientation: "auto"|"p"|"l", margin }, u32
-// count, then per picture its JPEG's whole length (u32) and its start as
-// counted bytes (up to its frame header at least). Result: JSON { pages:
-// [{ width, height }] }, u32 count + 1, then the file's pieces as counted
-// bytes, to be joined around the JPEGs (see writeImagesPdfPieces).
+// Request frame: JSON options { orientation: "auto"|"p"|"l", margin, ocr },
+// u32 count, then per picture its JPEG's whole length (u32) and its start as
+// counted bytes (up to its frame header at least). `ocr` lists, per picture,
+// null or what the OCR recognised on it: { text, words: [[text, x0, y0, x1,
+// y1] …] }, boxes in the picture's pixels (at most kMaxLayerWords words are
+// read). Result: JSON { pages: [{ width, height, textOperations,
+// unsupported }] }, u32 count + 1, then the file's pieces as counted bytes,
+// to be joined around the JPEGs (see writeImagesPdfPieces).
 std::vector<uint8_t> pdfFrame(std::span<const uint8_t> request);
 
 }  // namespace orvane::images
