@@ -71,9 +71,13 @@ async function measure(session, root, n, preparation) {
     const input = document.querySelector("#tool .drop-zone input[type=file]");
     input.files = picked.files;
     input.dispatchEvent(new Event("change"));
-    const select = [...document.querySelectorAll("#tool select")].find((s) => [...s.options].some((o) => o.value === "scan"));
-    select.value = arguments[2];
-    select.dispatchEvent(new Event("change"));
+    // The preparation asked for, without OCR.
+    const selectWith = (value) => [...document.querySelectorAll("#tool select")].find((s) => [...s.options].some((o) => o.value === value));
+    for (const [list, value] of [["scan", arguments[2]], ["none", "none"]]) {
+      const select = selectWith(list);
+      select.value = value;
+      select.dispatchEvent(new Event("change"));
+    }
     window.__made = null;
     const createObjectURL = URL.createObjectURL;
     URL.createObjectURL = (blob) => {
