@@ -9,6 +9,7 @@
 // them as the file is written: no page is rendered a second time.
 import { EngineError, FrameReader, FrameWriter, loadEngine } from "/tools/_engine?v=1";
 import {
+  LOCALE,
   button,
   canvasToBlob,
   counted,
@@ -103,6 +104,9 @@ export const DEFAULTS = {
   ocr: "searchable", // searchable | text | none
   lang: "fra",
 };
+
+// The OCR language first offered: the page's own.
+const PAGE_OCR_LANGUAGE = { fr: "fra", en: "eng", es: "spa", ar: "ara", pt: "por", de: "deu" };
 
 /** The OCR languages, each shown by its own name. */
 export const OCR_LANGUAGE_NAMES = {
@@ -405,6 +409,7 @@ function build(host) {
 
   const notice = el("p", { class: "note images-notice", "aria-live": "polite" });
   const list = el("ol", { class: "images-list" });
+  const empty = el("p", { class: "note images-empty" }, T("listEmpty"));
   const status = el("p", { class: "note images-status", "aria-live": "polite" });
   const result = el("div", { class: "images-result" });
 
@@ -419,7 +424,7 @@ function build(host) {
     qualityShown.textContent = fill(T("qualityValue"), { quality: quality.value });
   });
   const ocrOutput = choice([["searchable", T("ocrSearchable")], ["text", T("ocrText")], ["none", T("ocrNone")]], DEFAULTS.ocr);
-  const ocrLanguage = choice(Object.entries(OCR_LANGUAGE_NAMES), DEFAULTS.lang);
+  const ocrLanguage = choice(Object.entries(OCR_LANGUAGE_NAMES), PAGE_OCR_LANGUAGE[LOCALE] ?? DEFAULTS.lang);
   ocrOutput.addEventListener("change", () => {
     ocrLanguage.disabled = ocrOutput.value === "none";
   });
@@ -445,10 +450,8 @@ function build(host) {
 
   const showList = () => {
     create.disabled = busy || files.length === 0;
-    if (files.length === 0) {
-      replace(list, el("li", { class: "images-empty" }, T("listEmpty")));
-      return;
-    }
+    list.hidden = files.length === 0;
+    empty.hidden = files.length !== 0;
     replace(
       list,
       files.map((file, index) => {
@@ -557,6 +560,7 @@ function build(host) {
   host.append(
     picker,
     notice,
+    empty,
     list,
     row([field(T("orientation"), orientation), field(T("margins"), margin), field(T("preparation"), preparation)]),
     row([straighten.node, shadows.node], true),

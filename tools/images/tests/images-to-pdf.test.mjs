@@ -96,6 +96,7 @@ test("the page lists the chosen pictures with buttons named after them, and reor
   assert.deepEqual(names(), ["1. annexe.jpg — 2.0 Ko", "2. verso.jpg — 2.0 Ko"]);
   buttons(0)[2].click();
   buttons(0)[2].click();
-  assert.equal(rows()[0].textContent, "Aucune image choisie pour l'instant.");
+  assert.equal(rows().length, 0);
+  assert.equal(tool.querySelector(".images-empty").hidden, false);
   assert.equal(create.disabled, true);
 });
