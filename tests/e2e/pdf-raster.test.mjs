@@ -149,7 +149,7 @@ test("OCR in the shell: Tesseract and its model load from the application, the s
   assert.match(run("pdfimages", ["-list", path]), /\n\s+1\s+0 image\s+1240\s+1754/); // the scan itself, not a new picture
 
   assert.ok(vendorRequests("tesseract").some((url) => url.endsWith("/lang/eng.traineddata.gz")));
-  assert.ok(vendorRequests("tesseract").some((url) => url.endsWith("/core/tesseract-core-simd-lstm.wasm")));
+  assert.ok(vendorRequests("tesseract").some((url) => url.endsWith("/vendor/tesseract/tesseract-core-simd-lstm.wasm")));
   assert.ok(!vendorRequests("tesseract").some((url) => url.endsWith("/lang/fra.traineddata.gz")), "only the language asked for");
 });
 
