@@ -137,10 +137,11 @@ export function defaultRuntime() {
       canvas.width = 0;
       canvas.height = 0;
     },
-    loadOcr: () => import("/vendor/tesseract/tesseract.esm.min.js?v=1"),
+    loadOcr: async () => (await import("/vendor/tesseract/tesseract.esm.min.js?v=1")).default,
     ocrOptions: {
       workerPath: "/vendor/tesseract/worker.min.js",
-      corePath: "/vendor/tesseract/core/tesseract-core-simd-lstm.js",
+      // The core finds its .wasm beside the worker script (emscripten looks there).
+      corePath: "/vendor/tesseract/tesseract-core-simd-lstm.js",
       langPath: "/vendor/tesseract/lang",
       gzip: true,
       workerBlobURL: false,
