@@ -298,8 +298,7 @@ export async function startRecogniser(lang, runtime) {
   const raster = await import("/tools/_pdf-raster?v=1");
   if (!raster.OCR_LANGUAGES.includes(lang)) throw new Error(`no OCR model for ${lang}`);
   const { loadOcr, ocrOptions } = runtime ?? raster.defaultRuntime();
-  const loaded = await loadOcr();
-  const Tesseract = loaded.default ?? loaded; // the vendored browser bundle's only export is its default
+  const Tesseract = await loadOcr();
   const worker = await Tesseract.createWorker(lang, Tesseract.OEM.LSTM_ONLY, ocrOptions);
   return {
     async recognise(jpeg) {
