@@ -13,6 +13,7 @@ import { after, before, describe, test } from "node:test";
 
 import { answerSaveDialog, launchAgain, openShell, waitForFile } from "./desktop.mjs";
 import { DESKTOP_SHELL, REPO, privateUser } from "./webdriver.mjs";
+import { KEEP_DOWNLOADS, giveFiles, setFields } from "./workshop-page.mjs";
 
 const APP = "orvane://app";
 let work;
@@ -56,43 +57,13 @@ const file = (name) => (name.includes("/") ? name : existsSync(join(corpus, name
 async function open(path, { keepDialog = false } = {}) {
   await session.navigate(APP + path);
   await session.waitFor("return document.querySelector('#tool .atelier-tabs') !== null && document.querySelector('#tool .atelier-summary').textContent !== ''");
-  if (!keepDialog) {
-    await session.execute(`
-      window.__downloads = [];
-      // The page's policy allows no fetch of blob: addresses: the blobs are
-      // remembered as their addresses are made.
-      const blobs = new Map();
-      const createObjectURL = URL.createObjectURL;
-      URL.createObjectURL = (blob) => {
-        const address = createObjectURL.call(URL, blob);
-        blobs.set(address, blob);
-        return address;
-      };
-      const click = HTMLAnchorElement.prototype.click;
-      HTMLAnchorElement.prototype.click = function () {
-        if (!this.download || !blobs.has(this.href)) return click.call(this);
-        const name = this.download;
-        blobs.get(this.href).arrayBuffer().then((buffer) => {
-          let text = "";
-          const bytes = new Uint8Array(buffer);
-          for (let i = 0; i < bytes.length; i += 32768) text += String.fromCharCode(...bytes.subarray(i, i + 32768));
-          window.__downloads.push({ name, base64: btoa(text) });
-        });
-      };`);
-  }
+  if (!keepDialog) await session.execute(KEEP_DOWNLOADS);
 }
 
 /** Puts files of the corpus into the workshop's picker, as a choice would. */
 async function give(...names) {
   const files = names.map((name) => ({ name: name.split("/").at(-1), base64: readFileSync(file(name)).toString("base64") }));
-  await session.execute(`
-    const picked = new DataTransfer();
-    for (const { name, base64 } of arguments[0]) {
-      picked.items.add(new File([Uint8Array.from(atob(base64), (c) => c.charCodeAt(0))], name, { type: "application/pdf" }));
-    }
-    const input = document.querySelector("#tool .drop-zone input[type=file]");
-    input.files = picked.files;
-    input.dispatchEvent(new Event("change"));`, [files]);
+  await session.execute(giveFiles(files));
 }
 
 /** Opens a workshop page with files loaded, once the summary shows their `pages`. */
@@ -119,14 +90,7 @@ async function mode(name) {
 }
 
 /** Sets the panel's fields by name and raises the events a user's input raises. */
-const set = (values) =>
-  session.execute(`for (const [name, value] of Object.entries(arguments[0])) {
-      const input = document.querySelector('#tool .atelier-panel [name="' + name + '"]');
-      if (!input) throw new Error("no field " + name);
-      if (input.type === "checkbox") input.checked = value; else input.value = value;
-      input.dispatchEvent(new Event("input", { bubbles: true }));
-      input.dispatchEvent(new Event("change", { bubbles: true }));
-    }`, [values]);
+const set = (values) => session.execute(setFields(values));
 const press = (css) => session.execute("const b = document.querySelector(arguments[0]); if (!b) throw new Error('no ' + arguments[0]); b.click();", [css]);
 const apply = async () => {
   await press("#tool .atelier-panel .atelier-apply");
@@ -430,27 +394,32 @@ describe("exports read back by outside tools", () => {
     assert.equal(textOf(redacted.path).trim(), "");
   });
 
-  test("zone redaction and text additions say they come with the renderer instead of exporting", async () => {
+  test("zone redaction and text additions flatten the pages, saying first what that drops", async () => {
     await start("/en/merge-pdf", ["gs.pdf"], 3);
     await mode("redact");
-    await set({ redactMode: "zone", "zone-w": "100", "zone-h": "50" });
+    await set({ redactMode: "zone", "zone-page": "2", "zone-x": "0", "zone-y": "0", "zone-w": "100", "zone-h": "100", "zone-unit": "pct" });
+    const warning = () => session.execute("return [...document.querySelectorAll('#tool .atelier-panel .warning')].filter((p) => !p.closest('[hidden]')).map((p) => p.textContent).join(' ')");
+    assert.match(await warning(), /The pages become pictures: links, bookmarks, form fields, attachments and native text are not kept/);
     await apply();
-    const count = await downloadCount();
-    await press("#tool .atelier-export");
-    await waitForInfo(/renderer/);
-    assert.match(await info(), /^Redacting areas comes with the page renderer/);
+    const redacted = await exported();
+    assert.equal(redacted.name, "gs-redacted.pdf");
+    assert.deepEqual(pageInfo(redacted.path).map(({ w, h }) => [w, h]), [[300, 400], [595, 842], [612, 792]]);
+    assert.equal(textOf(redacted.path).trim(), ""); // pictures only
+    assert.match(await info(), /Secure redaction applied/);
 
     await press("#tool .atelier-restart");
     await give("gs.pdf");
     await waitForPages(3);
     await mode("edit");
+    assert.match(await warning(), /The pages become pictures/);
     await set({ editText: "Approved" });
     await press("#tool .atelier-panel .atelier-apply");
     await session.waitFor("return document.querySelector('#tool .atelier-edits li')?.textContent.startsWith('Page 3 · Approved')");
-    await press("#tool .atelier-export");
-    await waitForInfo(/renderer/);
-    assert.match(await info(), /^Adding text comes with the page renderer/);
-    assert.equal(await downloadCount(), count);
+    const edited = await exported();
+    assert.equal(edited.name, "gs-edited.pdf");
+    assert.equal(pageInfo(edited.path).length, 3);
+    assert.equal(textOf(edited.path).trim(), "");
+    assert.match(await info(), /Changes applied/);
   });
 
   test("merging two files through the shell's save dialog", async () => {

@@ -28,7 +28,7 @@ export class AtelierError extends EngineError {
 const engine = await loadEngine("pdf-workshop", AtelierError);
 
 /** The workshop's error of `code`: its sentence comes from the engine's table. */
-function atelierError(code, params = {}) {
+export function atelierError(code, params = {}) {
   try {
     engine.callText("orvane_pdfws_fail", { code, params });
   } catch (error) {
@@ -51,7 +51,8 @@ export class AtelierDoc extends Handle {
   }
 }
 
-async function loadDocument(bytes, name) {
+/** A file loaded into the workshop engine, outside any plan (the raster layer's searchable copy). */
+export async function chargerDocument(bytes, name) {
   const frame = engine.callFrame("orvane_pdfws_load", bytes, String(name ?? ""));
   const info = JSON.parse(frame.text());
   const numbers = new Float64Array(frame.rest().slice().buffer);
@@ -85,7 +86,7 @@ export function nouveauPlan() {
 /** Loads a file and appends it and all its pages (rotation 0). */
 export async function ajouterDocument(plan, bytes, name) {
   const data = bytes instanceof Uint8Array ? bytes : new Uint8Array(bytes);
-  const doc = await loadDocument(data, name);
+  const doc = await chargerDocument(data, name);
   const src = plan.sources.length;
   plan.sources.push({ doc, nom: String(name ?? ""), pages: doc.pages, poids: data.length });
   for (let page = 0; page < doc.pages.length; page++) plan.pages.push({ src, page, rot: 0 });
@@ -431,17 +432,88 @@ export async function imagesOf(plan, { chosen, minDimension, titre }, onProgress
   }
 }
 
+// The raster layer (_pdf-raster) is loaded by the exports that render
+// pages only: a page that never flattens nor recognises never loads pdf.js
+// or Tesseract.
+const raster = () => import("/tools/_pdf-raster?v=1");
+
+// The plan's file as bytes, with all its treatments (compression included
+// when it is on), as the raster layer's input.
+async function planBytes(plan, titre, signal) {
+  const built = plan.traitements.compression ? await construireAvecCompression(plan, { titre, signal }) : construire(plan, { titre });
+  stopIfCancelled(signal);
+  return new Uint8Array(await built.blob.arrayBuffer());
+}
+
+// The JPEG quality of the pictures of a re-rendered file, in that order:
+// the one the treatment names (`quality`, percent), the compression's when
+// compression is on, else 92.
+function pictureQuality(plan, treatment) {
+  const q = [plan.traitements[treatment]?.quality, plan.traitements.compression?.quality].find(Number.isFinite) ?? 92;
+  return Math.min(1, Math.max(0.35, q / 100));
+}
+
+function editItems(plan) {
+  return plan.traitements.edition?.items ?? [];
+}
+
 /**
- * Redaction. Whole-page mode (`caviardage.mode` "full", `confirmed` true):
- * a new file where each kept page is a black page of its viewer size, in
- * the plan's order; nothing of the sources is copied. → { blob, pages, mode }.
+ * Redaction, confirmed first. Zone mode (`caviardage.mode` "zone"): the plan
+ * is built with its treatments, then flattened with its zones (painted
+ * black on the rendered pixels) and its text additions: nothing of the
+ * source survives behind the zones. Whole-page mode: a new file where each
+ * kept page is a black page of its viewer size, nothing of the sources
+ * copied, then flattened with the text additions when there are any.
+ * → { blob, pages, mode, zones (zone mode), flattened }.
  */
-export async function construireCaviardage(plan, { titre = "document-caviarde" } = {}) {
+export async function construireCaviardage(plan, { titre = "document-caviarde", onProgress, signal, runtime } = {}) {
   const t = plan.traitements.caviardage ?? { mode: "full" };
   if (t.confirmed !== true) throw atelierError("atelierRedactUnconfirmed");
-  if (t.mode !== "full") throw new TypeError("zone redaction is built by the raster layer");
-  const bytes = engine.callBytes("orvane_pdfws_redact_pages", request(plan, { titre: String(titre) }));
-  return { blob: new Blob([bytes], { type: PDF }), pages: plan.pages.length, mode: "full" };
+  const options = { titre: String(titre), edits: editItems(plan), quality: pictureQuality(plan, "caviardage"), onProgress, signal };
+  if (t.mode === "full") {
+    const bytes = engine.callBytes("orvane_pdfws_redact_pages", request(plan, { titre: String(titre) }));
+    if (options.edits.length === 0) return { blob: new Blob([bytes], { type: PDF }), pages: plan.pages.length, mode: "full", flattened: false };
+    const r = await (await raster()).rasteriserPdf(bytes, options, runtime);
+    return { blob: r.blob, pages: r.pages, mode: "full", flattened: true };
+  }
+  const zones = (t.zones ?? []).filter((z) => Number.isInteger(z.page) && z.page >= 1 && z.page <= plan.pages.length && z.w > 0 && z.h > 0);
+  if (zones.length === 0) throw atelierError("atelierNoValidZone");
+  const bytes = await planBytes(plan, String(titre), signal);
+  const r = await (await raster()).rasteriserPdf(bytes, { ...options, zones }, runtime);
+  return { blob: r.blob, pages: r.pages, mode: "zone", zones: r.zones, flattened: true };
+}
+
+/**
+ * Text additions: the plan built with its treatments, then flattened with
+ * the items of `edition` drawn on its pages. → { blob, pages, edits, flattened }.
+ */
+export async function construireEdite(plan, { titre = "document-modifie", onProgress, signal, runtime } = {}) {
+  const edits = editItems(plan);
+  if (edits.length === 0) throw atelierError("atelierNoEdit");
+  const { rasteriserPdf } = await raster();
+  const bytes = await planBytes(plan, String(titre), signal);
+  const r = await rasteriserPdf(bytes, { titre: String(titre), edits, quality: pictureQuality(plan, "edition"), onProgress, signal }, runtime);
+  return { blob: r.blob, pages: r.pages, edits: r.edits, flattened: true };
+}
+
+/**
+ * OCR of the plan's file (built with its treatments): the raster layer's
+ * result (its searchable copy keeps the plan's pages and lays the text
+ * over them) plus `words` and `characters` of the recognised text, `blob`
+ * (the plain text) and `ocrStatus` "ocr".
+ */
+export async function extraireTexteOcr(plan, { lang = "fra", titre = "document", pageLabel = "Page", onProgress, signal, runtime } = {}) {
+  const { ocrPdf } = await raster();
+  const bytes = await planBytes(plan, String(titre), signal);
+  const r = await ocrPdf(bytes, { lang, pageLabel, titre: `${titre}-recherchable`, onProgress, signal }, runtime);
+  const recognised = r.pages.map((p) => p.text).join("\n").trim();
+  return {
+    ...r,
+    words: recognised === "" ? 0 : recognised.split(/\s+/).length,
+    characters: recognised.length,
+    blob: new Blob([r.text], { type: "text/plain;charset=utf-8" }),
+    ocrStatus: "ocr",
+  };
 }
 
 function bilan(report) {

@@ -138,7 +138,19 @@ export const FR = /* libellés */ {
   "ocrButton": "OCR du document scanné",
   "ocrLanguage": "Langue du document",
   "ocrNote": "Reconnaissance locale du texte imprimé. L'écriture manuscrite, les tableaux et l'ordre de lecture complexe ne sont pas garantis.",
-  "ocrLater": "La reconnaissance de texte (OCR) arrive avec le moteur de rendu des pages : elle n'est pas encore disponible ici.",
+  "ocrProgress": "OCR local {page} / {pages} · {percent}%",
+  "confidence": "confiance moyenne",
+  "percentValue": "{value} %",
+  "ocrDone": "OCR terminé localement. Relisez les noms, montants et références avant usage.",
+  "downloadText": "Télécharger le texte (.txt)",
+  "copyText": "Copier le texte",
+  "textCopied": "Texte copié dans le presse-papiers.",
+  "copyFailed": "Copie indisponible : sélectionnez le texte affiché puis copiez-le.",
+  "downloadSearchable": "Télécharger le PDF recherchable",
+  "searchableNote": "PDF recherchable créé localement. Vous pouvez maintenant rechercher, sélectionner et copier son texte.",
+  "layerPartial": "Le texte brut est disponible, mais le calque PDF n'a pas pu intégrer toutes les écritures de cette langue.",
+  "ocrFailed": "Le moteur OCR local n'a pas pu traiter ce document. Vérifiez qu'il s'agit d'un PDF lisible puis réessayez.",
+  "recognisedText": "Texte reconnu",
   "sizeFilter": "Filtre de taille",
   "filterAll": "Toutes les images",
   "filter100": "Ignorer celles de moins de 100 pixels de côté",
@@ -194,7 +206,13 @@ export const FR = /* libellés */ {
   "editItem": "Page {page} · {text}",
   "remove": "Retirer",
   "noEdits": "Aucun ajout préparé.",
-  "editLater": "L'ajout de texte arrive avec le moteur de rendu des pages : les ajouts sont préparés, mais ce PDF ne peut pas encore être exporté avec eux.",
+  "editProgress": "Modifier {done} / {total}…",
+  "edited": "Modifications appliquées. Le PDF final a été aplati.",
+  "flattenWarning": "Les pages deviennent des images : les liens, les signets, les champs de formulaire, les pièces jointes et le texte natif ne sont pas conservés.",
+  "pictureQuality": "Qualité des images",
+  "qualityHigh": "Haute (92 %)",
+  "qualityMedium": "Moyenne (80 %)",
+  "qualityLight": "Légère (65 %)",
   "redactMode": "Mode",
   "redactFull": "Pages entières",
   "redactZone": "Zones (x,y,w,h)",
@@ -212,7 +230,6 @@ export const FR = /* libellés */ {
   "irreversible": "Action irréversible : le contenu masqué ne peut pas être restauré.",
   "zoneNote": "Coordonnées depuis le coin supérieur gauche. Le PDF final est aplati : le texte ne reste ni sélectionnable ni récupérable derrière les zones.",
   "applyRedaction": "Appliquer le caviardage",
-  "zoneLater": "Le caviardage par zones arrive avec le moteur de rendu des pages : les zones sont prêtes, mais ce PDF ne peut pas encore être exporté ainsi. Le mode Pages entières fonctionne déjà.",
   "redactProgress": "Aplatissement sécurisé {done} / {total}…",
   "redactedFlat": "Caviardage sécurisé appliqué. Le PDF a été aplati et ne contient plus les objets source.",
   "redacted": "Caviardage appliqué.",
@@ -551,6 +568,8 @@ function buildWorkshop(host, enginesLoading) {
   const say = (...nodes) => replace(info, ...nodes);
   const sayText = (text, kind = "note") => say(el("p", { class: kind === "error" ? "err" : "result-lead" }, text));
   const sayError = (error) => sayText(errorText(error, T), "error");
+  // The JPEG quality, in percent, of the pages a flattened file re-renders.
+  const qualitySelect = (name) => select(name, [["92", T("qualityHigh")], ["80", T("qualityMedium")], ["65", T("qualityLight")]], "92");
 
   const drawSummary = () => {
     const view = state.plan ? summaryView(A.resume(state.plan), T, format, pagesReordered(state.plan.pages)) : summaryView(null, T);
@@ -812,10 +831,11 @@ function buildWorkshop(host, enginesLoading) {
       const language = select("ocrLanguage", [
         ["fra", "Français"], ["eng", "English"], ["spa", "Español"], ["ara", "العربية"], ["por", "Português"], ["deu", "Deutsch"],
       ], "fra");
-      panelsSettings.text = () => ({ separator: separator.value, formatting: formatting.value });
+      panelsSettings.text = () => ({ separator: separator.value, formatting: formatting.value, lang: language.value });
       const extract = button(T("extractText"), () => runExport("text"));
       extract.setAttribute("data-export", "text");
-      const ocr = button(T("ocrButton"), () => sayText(T("ocrLater"), "error"), true);
+      const ocr = button(T("ocrButton"), () => runExport("ocr"), true);
+      ocr.setAttribute("data-export", "ocr");
       return {
         node: el("div", null, [
           row([field(T("separator"), separator), field(T("layoutText"), formatting)]),
@@ -955,9 +975,11 @@ function buildWorkshop(host, enginesLoading) {
     const y = numberInput("editY", 10, 0, 100);
     const size = numberInput("editSize", 14, 6, 144);
     const colour = el("input", { type: "color", name: "editColour", value: "#111111" });
+    const quality = qualitySelect("editQuality");
     const list = el("div", { class: "atelier-edits" });
     const setTreatment = () =>
-      operate(() => A.traiter(state.plan, "edition", state.editItems.length > 0 ? { items: state.editItems } : null));
+      operate(() => A.traiter(state.plan, "edition", state.editItems.length > 0 ? { items: state.editItems, quality: Number(quality.value) } : null));
+    quality.addEventListener("change", () => state.editItems.length > 0 && setTreatment());
     const draw = () => {
       if (state.editItems.length === 0) return replace(list, el("p", { class: "note" }, T("noEdits")));
       replace(list, el("ul", null, state.editItems.map((item, index) => el("li", null, [
@@ -984,8 +1006,10 @@ function buildWorkshop(host, enginesLoading) {
     return {
       node: el("div", null, [
         el("p", { class: "note" }, T("editNote")),
+        el("p", { class: "warning" }, T("flattenWarning")),
         row([field(T("editText"), text)]),
         row([field(T("editPage"), page), field(T("editX"), x), field(T("editY"), y), field(T("editSize"), size), field(t("color"), colour)]),
+        row([field(T("pictureQuality"), quality)]),
         applyButton(T("addToDocument"), add),
         list,
       ]),
@@ -1005,7 +1029,14 @@ function buildWorkshop(host, enginesLoading) {
       state.zones.push({ page: String(Math.max(1, pageCount())), x: "0", y: "0", w: "0", h: "0", unit: "pt" });
       drawZones();
     }, true);
-    const zoneBlock = el("div", null, [el("p", { class: "note" }, T("zoneNote")), rowsHost, row([addZone], true)]);
+    const quality = qualitySelect("redactQuality");
+    const zoneBlock = el("div", null, [
+      el("p", { class: "note" }, T("zoneNote")),
+      el("p", { class: "warning" }, T("flattenWarning")),
+      rowsHost,
+      row([addZone], true),
+      row([field(T("pictureQuality"), quality)]),
+    ]);
     const drawZones = () => {
       if (state.zones.length === 0) return replace(rowsHost, el("p", { class: "note" }, T("noZone")));
       replace(rowsHost, state.zones.map((zone, index) => {
@@ -1039,7 +1070,7 @@ function buildWorkshop(host, enginesLoading) {
         }))
         .filter((zone) => zone.w > 0 && zone.h > 0 && zone.page >= 1 && zone.page <= pageCount() && Number.isFinite(zone.x + zone.y));
       if (zones.length === 0) return sayText(T("noZone"), "error");
-      operate(() => A.traiter(state.plan, "caviardage", { mode: "zone", confirmed: true, zones }));
+      operate(() => A.traiter(state.plan, "caviardage", { mode: "zone", confirmed: true, zones, quality: Number(quality.value) }));
     };
     return {
       node: el("div", null, [
@@ -1059,17 +1090,71 @@ function buildWorkshop(host, enginesLoading) {
     async redact(strip) {
       const treatment = state.plan.traitements.caviardage;
       if (!treatment || !treatment.confirmed) throw new Error(T("irreversible"));
-      if (treatment.mode === "zone") throw new Error(T("zoneLater"));
       const result = await A.construireCaviardage(state.plan, {
         titre: `${title()}-caviarde`, signal: strip.signal,
         onProgress: (done, total) => strip.update(fill(T("redactProgress"), { done: format(done), total: format(total) }), done, total),
       });
       download(result.blob, `${title()}-redacted.pdf`);
-      say(figures([[result.pages, "page"]]), el("p", { class: "result-lead" }, result.flattened ? T("redactedFlat") : T("redacted")));
+      say(
+        figures([[result.pages, "page"]]),
+        el("p", { class: "result-lead" }, result.flattened ? T("redactedFlat") : T("redacted")),
+        result.flattened && el("p", { class: "note" }, T("flattenWarning")),
+      );
     },
 
-    async edit() {
-      throw new Error(T("editLater"));
+    async edit(strip) {
+      const result = await A.construireEdite(state.plan, {
+        titre: `${title()}-modifie`, signal: strip.signal,
+        onProgress: (done, total) => strip.update(fill(T("editProgress"), { done: format(done), total: format(total) }), done, total),
+      });
+      download(result.blob, `${title()}-edited.pdf`);
+      say(figures([[result.pages, "page"]]), el("p", { class: "result-lead" }, T("edited")), el("p", { class: "note" }, T("flattenWarning")));
+    },
+
+    async ocr(strip) {
+      const { lang } = settingsOf("text");
+      let result;
+      try {
+        result = await A.extraireTexteOcr(state.plan, {
+          lang, titre: title(), pageLabel: T("zonePage"), signal: strip.signal,
+          onProgress: (m) => strip.update(
+            fill(T("ocrProgress"), { page: format(m.page), pages: format(m.pages), percent: format(Math.round(100 * (m.progress ?? 0))) }),
+            m.page - 1 + (m.progress ?? 0), m.pages),
+        });
+      } catch (error) {
+        // The engines' own refusals arrive translated; anything else gets the OCR's sentence.
+        if (error instanceof A.AtelierError || PROGRAMMING_ERRORS.includes(error?.constructor?.name)) throw error;
+        throw new Error(T("ocrFailed"));
+      }
+      const shown = el("textarea", { class: "atelier-ocr-text", readonly: true, rows: "10", "aria-label": T("recognisedText") });
+      shown.value = result.text;
+      const copied = el("p", { class: "note", role: "status" });
+      const copyButton = button(T("copyText"), async () => {
+        try {
+          await navigator.clipboard.writeText(result.text);
+          copied.textContent = T("textCopied");
+        } catch {
+          copied.textContent = T("copyFailed");
+        }
+      }, true);
+      const actions = [
+        button(T("downloadText"), () => download(result.blob, `${title()}-ocr.txt`), true),
+        copyButton,
+        result.searchablePages > 0 && button(T("downloadSearchable"), () => download(result.searchablePdf, `${title()}-recherchable.pdf`), true),
+      ];
+      say(
+        stats([
+          [format(result.pages.length), counted(T, "pageRead", result.pages.length)],
+          [format(result.words), t("words")],
+          [fill(T("percentValue"), { value: format(Math.round(result.confidence)) }), T("confidence")],
+        ]),
+        el("p", { class: "result-lead" }, T("ocrDone")),
+        row(actions.filter(Boolean), true),
+        copied,
+        result.searchablePages > 0 && el("p", { class: "note" }, T("searchableNote")),
+        result.unsupportedPages.length > 0 && el("p", { class: "warning" }, T("layerPartial")),
+        shown,
+      );
     },
 
     async split(strip) {

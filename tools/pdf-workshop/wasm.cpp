@@ -12,6 +12,7 @@
 
 #include "orvane/common/wasm_boundary.h"
 #include "orvane/common/zip.h"
+#include "orvane/pdfworkshop/raster.h"
 #include "orvane/pdfworkshop/workshop.h"
 
 using orvane::engine::dump;
@@ -69,6 +70,20 @@ HandleTable<std::unique_ptr<OpenImages>>& imageRuns() {
   return all;
 }
 
+HandleTable<std::unique_ptr<ws::PictureDocument>>& pictureDocs() {
+  static HandleTable<std::unique_ptr<ws::PictureDocument>> all;
+  return all;
+}
+
+struct OpenSearchable {
+  DocP held;
+  std::unique_ptr<ws::SearchableCopy> copy;
+};
+HandleTable<std::unique_ptr<OpenSearchable>>& searchables() {
+  static HandleTable<std::unique_ptr<OpenSearchable>> all;
+  return all;
+}
+
 // A finished file framed after { report, avertissements }.
 std::vector<uint8_t> finished(const ws::Finished& f, const std::vector<std::string>& warnings) {
   std::string header = "{\"report\":" + pdf::bilanStructure(f.report, true) + ",\"avertissements\":" + dump(warnings) + "}";
@@ -105,6 +120,8 @@ ORVANE_EXPORT OrvaneResult* orvane_pdfws_free(uint32_t handle) {
     docs().release(handle);
     exports().release(handle);
     imageRuns().release(handle);
+    pictureDocs().release(handle);
+    searchables().release(handle);
     return std::string();
   });
 }
@@ -283,5 +300,75 @@ ORVANE_EXPORT OrvaneResult* orvane_pdfws_zip(const uint8_t* frame, uint32_t leng
       entries.push_back({std::move(name), in.bytes()});
     }
     return orvane::makeZip(entries);
+  });
+}
+
+// ---- Files of rendered pages, and searchable copies ----
+
+// A new picture document (flattening, zone redaction, text additions) → its handle.
+ORVANE_EXPORT OrvaneResult* orvane_pdfws_pictures_open() {
+  return guarded([&] { return std::to_string(pictureDocs().add(std::make_unique<ws::PictureDocument>())); });
+}
+
+// One page: { w, h (points), width, height (pixels) } and its JPEG.
+ORVANE_EXPORT OrvaneResult* orvane_pdfws_pictures_page(uint32_t handle, const uint8_t* request, uint32_t length,
+                                                      const uint8_t* jpeg, uint32_t jpegLength) {
+  return guarded([&] {
+    json j = parseJson(request, length);
+    auto bytes = view(jpeg, jpegLength);
+    pictureDocs().at(handle)->addPage(Options(j).number("w", 0), Options(j).number("h", 0),
+                                      static_cast<int>(Options(j).number("width", 0)),
+                                      static_cast<int>(Options(j).number("height", 0)),
+                                      pdf::Bytes(bytes.begin(), bytes.end()));
+    return std::string();
+  });
+}
+
+// { titre, subject, id } → the file; the document is spent.
+ORVANE_EXPORT OrvaneResult* orvane_pdfws_pictures_finish(uint32_t handle, const uint8_t* request, uint32_t length) {
+  return guarded([&] {
+    std::unique_ptr<ws::PictureDocument> spent = pictureDocs().take(handle);
+    json j = parseJson(request, length);
+    return spent->finish(Options(j).text("titre"), Options(j).text("subject"), Options(j).text("id"));
+  });
+}
+
+// The searchable copy of a loaded document → its handle (it keeps the document alive).
+ORVANE_EXPORT OrvaneResult* orvane_pdfws_searchable_open(uint32_t doc) {
+  return guarded([&] {
+    auto open = std::make_unique<OpenSearchable>();
+    open->held = docs().at(doc);
+    open->copy = std::make_unique<ws::SearchableCopy>(*open->held);
+    return std::to_string(searchables().add(std::move(open)));
+  });
+}
+
+// One page's layer: { page (zero-based), scale, text, words: [[text, x0, y0,
+// x1, y1] ...] } (boxes in pixels) → { operations, unsupported }.
+ORVANE_EXPORT OrvaneResult* orvane_pdfws_searchable_page(uint32_t handle, const uint8_t* request, uint32_t length) {
+  return guarded([&] {
+    json j = parseJson(request, length);
+    std::vector<ws::OcrWord> words;
+    for (const json& w : Options(j).list("words")) {
+      if (words.size() >= ws::kMaxLayerWords) break;
+      if (!w.is_array() || w.size() != 5 || !w[0].is_string()) continue;
+      bool numbers = true;
+      for (size_t k = 1; k < 5; ++k) numbers = numbers && w[k].is_number();
+      if (!numbers) continue;
+      words.push_back({w[0].get<std::string>(), w[1].get<double>(), w[2].get<double>(), w[3].get<double>(),
+                       w[4].get<double>()});
+    }
+    ws::TextLayer layer = searchables().at(handle)->copy->addLayer(
+        static_cast<size_t>(Options(j).number("page", 0)), words, Options(j).text("text"), Options(j).number("scale", 1));
+    return dump({{"operations", layer.operations}, {"unsupported", layer.unsupported}});
+  });
+}
+
+// { titre, id } → the file; the copy is spent.
+ORVANE_EXPORT OrvaneResult* orvane_pdfws_searchable_finish(uint32_t handle, const uint8_t* request, uint32_t length) {
+  return guarded([&] {
+    std::unique_ptr<OpenSearchable> spent = searchables().take(handle);
+    json j = parseJson(request, length);
+    return spent->copy->finish(Options(j).text("titre"), Options(j).text("id"));
   });
 }

@@ -149,6 +149,9 @@ BuildReport buildSite(const BuildOptions& options) {
   writeReport(options.reportDir / "site-modules.tsv", moduleSourcesReport(staged, options.repository));
   std::vector<StagedFile> engines = collectEngines(options.wasmBuild);
   for (const auto& file : engines) assets[file.address] = readFile(file.source);
+  if (!options.nodeModules.empty()) {
+    for (const auto& file : collectVendored(options.nodeModules)) assets[file.address] = readFile(file.source);
+  }
 
   addEngineMessages(labels, modules, options.engineMessages);
   writeReport(options.reportDir / "engine-messages.json", engineMessagesReport(options.engineMessages));

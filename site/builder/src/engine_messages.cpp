@@ -3,6 +3,7 @@
 #include "orvane/common/messages.h"
 #include "orvane/data/messages.h"
 #include "orvane/finance/messages.h"
+#include "orvane/images/messages.h"
 #include "orvane/office/messages.h"
 #include "orvane/paperwork/admin_words.h"
 #include "orvane/paperwork/letters_words.h"
@@ -41,6 +42,7 @@ std::vector<MessageTable> engineMessageTables() {
       textdev::kJsonMessages,
       pdfworkshop::kAtelierMessages,
       data::kDataMessages,
+      images::kImagesMessages,
   };
 }
 

@@ -80,6 +80,29 @@ std::vector<StagedFile> collectEngines(const fs::path& wasmBuild) {
   return files;
 }
 
+std::vector<StagedFile> collectVendored(const fs::path& nodeModules) {
+  std::vector<StagedFile> files;
+  for (const VendoredPart& part : kVendoredParts) {
+    const fs::path source = nodeModules / part.source;
+    if (!part.address.ends_with('/')) {
+      if (!fs::is_regular_file(source)) throw std::runtime_error("vendored file missing (run ./orvane setup): " + source.string());
+      files.push_back({std::string(part.address), source});
+      continue;
+    }
+    if (!fs::is_directory(source)) throw std::runtime_error("vendored folder missing (run ./orvane setup): " + source.string());
+    std::vector<StagedFile> folder;
+    for (const auto& entry : fs::directory_iterator(source)) {
+      const std::string name = entry.path().filename().string();
+      if (entry.is_regular_file() && name.ends_with(part.ending) && !name.starts_with("LICENSE"))
+        folder.push_back({std::string(part.address) + name, entry.path()});
+    }
+    if (folder.empty()) throw std::runtime_error("vendored folder empty: " + source.string());
+    files.insert(files.end(), folder.begin(), folder.end());
+  }
+  std::sort(files.begin(), files.end(), [](const auto& a, const auto& b) { return a.address < b.address; });
+  return files;
+}
+
 std::string assetVersion(const SiteFiles& files) {
   Sha256 hash;
   for (const auto& [address, content] : files) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <set>
 #include <sstream>
 
 namespace fs = std::filesystem;
@@ -60,6 +61,29 @@ TEST_F(StageTree, ModulesAndEnginesAreFoundAtTheirAddresses) {
   EXPECT_EQ(addresses, (std::vector<std::string>{"tools/_ui", "tools/vat-calc", "engines/finance.mjs", "engines/finance.wasm"}));
   write("repo/tools/images/vat-calc.js", "// same name\n");
   EXPECT_THROW(orvane::site::collectModules(root_ / "repo"), std::runtime_error);
+}
+
+TEST_F(StageTree, VendoredPartsArePublishedFromNpmsPackages) {
+  for (const auto& part : orvane::site::kVendoredParts) {
+    const std::string source(part.source);
+    if (source.ends_with('/')) {
+      write("npm/" + source + "LICENSE", "licence, never published");
+      write("npm/" + source + "a" + std::string(part.ending), "data");
+      write("npm/" + source + "b.other", "left out unless the folder takes every file");
+    } else {
+      write("npm/" + source, "file");
+    }
+  }
+  std::set<std::string> addresses;
+  for (const auto& file : orvane::site::collectVendored(root_ / "npm")) addresses.insert(file.address);
+  EXPECT_TRUE(addresses.count("vendor/pdfjs/pdf.worker.min.mjs"));
+  EXPECT_TRUE(addresses.count("vendor/pdfjs/cmaps/a.bcmap"));
+  EXPECT_FALSE(addresses.count("vendor/pdfjs/cmaps/b.other"));
+  EXPECT_TRUE(addresses.count("vendor/pdfjs/standard_fonts/b.other"));
+  EXPECT_FALSE(addresses.count("vendor/pdfjs/cmaps/LICENSE"));
+  EXPECT_TRUE(addresses.count("vendor/tesseract/lang/ara.traineddata.gz"));
+  fs::remove(root_ / "npm/tesseract.js/dist/worker.min.js");
+  EXPECT_THROW(orvane::site::collectVendored(root_ / "npm"), std::runtime_error);
 }
 
 TEST_F(StageTree, WritingTheSiteKeepsUnchangedFilesAndRemovesStaleOnes) {

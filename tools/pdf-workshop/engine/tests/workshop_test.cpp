@@ -2,15 +2,19 @@
 // rotations, the treatments' arithmetic and placement, split groups,
 // whole-page redaction, form filling by each widget's own on-state,
 // metadata with its XMP copy, image extraction by object, and the JPEG
-// pictures compression may re-encode.
+// pictures compression may re-encode; files of rendered pages and the OCR
+// text layer laid over kept pages.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdio>
 #include <fstream>
 #include <map>
+#include <set>
 #include <sstream>
 
 #include "orvane/pdf/text.h"
+#include "orvane/pdfworkshop/raster.h"
 #include "orvane/pdfworkshop/workshop.h"
 
 using namespace orvane::pdfworkshop;
@@ -350,4 +354,102 @@ TEST(WorkshopCompression, OnlyPicturesACanvasReproducesAreOffered) {
   EXPECT_EQ(out->resolve(j0.stream()->dict->get("Width")).num(), 2);
   pdf::Value content = out->resolve(out->pages()[0].dict->get("Contents"));
   EXPECT_TRUE(content.stream()->dict->get("Filter").isName("FlateDecode"));
+}
+
+// ---- Files of rendered pages and the OCR text layer ----
+
+TEST(WorkshopRaster, LayerTextKeepsWinAnsiAndMarksTheRest) {
+  struct Case {
+    const char* in;
+    const char* text;
+    bool unsupported;
+  } cases[] = {
+      {"  Bonjour\n le\t\tmonde  ", "Bonjour le monde", false},
+      {"Œuvre à 12 € — «oui»", "Œuvre à 12 € — «oui»", false},
+      {"مرحبا 2025 abc", "2025 abc", true},
+      {"Łódź", "ód", true},          // Ł and ź are outside WinAnsi
+      {"a\u00a0\u202fb", "a b", false},  // no-break spaces are white space
+      {"", "", false},
+  };
+  for (const Case& c : cases) {
+    LayerText t = layerText(c.in);
+    EXPECT_EQ(t.text, c.text) << c.in;
+    EXPECT_EQ(t.unsupported, c.unsupported) << c.in;
+  }
+}
+
+TEST(WorkshopRaster, TextLayerPlacesEachWordOnItsBox) {
+  // Scale 2: a box from (100, 200) to (300, 240) pixels is 50 pt from the
+  // left, its bottom 120 pt below the top of an 842 pt page, 20 pt high.
+  std::vector<OcrWord> words = {{"Bonjour", 100, 200, 300, 240},
+                                {"مرحبا", 320, 200, 400, 240},      // nothing left in WinAnsi
+                                {"nan", std::nan(""), 0, 10, 10},  // no finite box
+                                {"x", 0, 0, 2, 100}};               // 50 pt high: kept at 50
+  TextLayer layer = ocrTextLayer(words, "ignored", 842, 2);
+  EXPECT_EQ(layer.operations, 2u);
+  EXPECT_TRUE(layer.unsupported);
+  const double stretch = 100 * 100 / pdf::textWidth("Bonjour", 20);
+  std::string tz;
+  pdf::writeFixed(tz, stretch, 3);
+  EXPECT_EQ(layer.content, "BT /Focr 1 Tf 3 Tr 0 g\n/Focr 20.000 Tf " + tz + " Tz 1 0 0 1 50.000 722.000 Tm (Bonjour) Tj\n" +
+                               "/Focr 50.000 Tf 10.000 Tz 1 0 0 1 0.000 792.000 Tm (x) Tj\nET\n");
+  // No word: the whole text is one line near the top; nothing: no layer.
+  EXPECT_EQ(ocrTextLayer({}, " deux\nlignes ", 842, 2).content,
+            "BT /Focr 1 Tf 3 Tr 0 g\n/Focr 10 Tf 1 0 0 1 0 828.000 Tm (deux lignes) Tj\nET\n");
+  EXPECT_EQ(ocrTextLayer({}, "مرحبا", 842, 2).content, "");
+}
+
+TEST(WorkshopRaster, PictureDocumentCarriesOnlyItsPictures) {
+  PictureDocument pictures;
+  const Bytes jpeg = {0xFF, 0xD8, 0xFF, 0xE0, 1, 2, 3, 0xFF, 0xD9};
+  pictures.addPage(595.28, 841.89, 1191, 1684, jpeg);
+  pictures.addPage(300, 400, 600, 800, jpeg);
+  EXPECT_THROW(pictures.addPage(595, 842, 10, 10, Bytes{0x89, 'P', 'N', 'G'}), std::invalid_argument);
+  EXPECT_THROW(pictures.addPage(0, 842, 10, 10, jpeg), std::invalid_argument);
+  EXPECT_THROW(pictures.addPage(595, 842, 0, 10, jpeg), std::invalid_argument);
+  auto out = load(pictures.finish("scan-caviarde", "PDF aplati localement dans le navigateur", kId));
+  ASSERT_EQ(out->pages().size(), 2u);
+  EXPECT_EQ(lastContent(*out, 0), "q 595.2800 0 0 841.8900 0 0 cm /Im0 Do Q\n");
+  EXPECT_NEAR(out->pageSize(out->pages()[1]).w, 300, 1e-9);
+  pdf::Value resources = out->resolve(out->pages()[0].dict->get("Resources"));
+  pdf::Value image = out->resolve(out->resolve(resources.dict()->get("XObject")).dict()->get("Im0"));
+  ASSERT_TRUE(image.isStream());
+  EXPECT_EQ(out->resolve(image.stream()->dict->get("Width")).num(), 1191);
+  EXPECT_TRUE(out->resolve(image.stream()->dict->get("Filter")).isName("DCTDecode"));
+  EXPECT_TRUE(out->resolve(image.stream()->dict->get("ColorSpace")).isName("DeviceRGB"));
+  pdf::Value info = out->resolve(out->trailer.get("Info"));
+  std::set<std::string> keys;
+  for (const auto& [k, v] : info.dict()->items) keys.insert(k);
+  EXPECT_EQ(keys, (std::set<std::string>{"Producer", "Subject", "Title"}));
+  PictureDocument none;
+  EXPECT_THROW(none.finish("t", "s", kId), std::invalid_argument);
+}
+
+TEST(WorkshopRaster, SearchableCopyKeepsThePagesAndTheirBookmarks) {
+  auto o = pagesFile(2);
+  o[1] = "<< /Type /Catalog /Pages 2 0 R /Outlines 4 0 R >>";
+  o[4] = "<< /Type /Outlines /First 5 0 R /Last 5 0 R /Count 1 >>";
+  o[5] = "<< /Title (Chapitre) /Parent 4 0 R /Dest [12 0 R /XYZ 0 800 0] >>";
+  o[12] = "<< /Type /Page /Parent 2 0 R /Contents 13 0 R /Rotate 90 /Resources << /Font << /F1 3 0 R >> >> >>";
+  auto doc = load(writeFile(o));
+  SearchableCopy copy(*doc);
+  ASSERT_EQ(copy.pageCount(), 2u);
+  // The rotated page is 842 × 595 as it is seen; its layer is drawn in that upright frame.
+  TextLayer layer = copy.addLayer(1, {{"Scanned", 10, 20, 110, 40}}, "", 2);
+  EXPECT_EQ(layer.operations, 1u);
+  EXPECT_EQ(copy.addLayer(0, {}, "", 2).operations, 0u);  // nothing recognised: the page stays as it was
+  EXPECT_THROW(copy.addLayer(1, {}, "", 2), std::invalid_argument);
+  EXPECT_EQ(copy.searchablePages(), 1u);
+  auto out = load(copy.finish("t-recherchable", kId));
+  ASSERT_EQ(out->pages().size(), 2u);
+  EXPECT_EQ(pdf::extractPageText(*out, out->pages()[0]), "Page 1");
+  const std::string second = pdf::extractPageText(*out, out->pages()[1]);
+  EXPECT_NE(second.find("Page 2"), std::string::npos);
+  EXPECT_NE(second.find("Scanned"), std::string::npos);
+  EXPECT_EQ(lastContent(*out, 1).rfind("q 1 0 0 1 0 0 cm 0 1 -1 0 595 0 cm\nBT /Focr 1 Tf 3 Tr 0 g\n", 0), 0u);
+  EXPECT_EQ(out->pageSize(out->pages()[1]).rot, 90);
+  pdf::Value outlines = out->resolve(out->resolve(out->trailer.get("Root")).dict()->get("Outlines"));
+  ASSERT_TRUE(outlines.isDict());
+  pdf::Value first = out->resolve(outlines.dict()->get("First"));
+  EXPECT_EQ(out->resolve(first.dict()->get("Title")).str().toText(), "Chapitre");
 }

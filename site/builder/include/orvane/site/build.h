@@ -20,6 +20,9 @@ struct BuildOptions {
   // The engines' message tables, joined to the French tables of the modules
   // they name (the builder's own list is engineMessageTables()).
   std::vector<MessageTable> engineMessages = {};
+  // npm's packages (the repository's node_modules/), whose vendored parts
+  // (stage.h, kVendoredParts) are published under vendor/; empty: none.
+  std::filesystem::path nodeModules = {};
 };
 
 struct BuildReport {

@@ -31,6 +31,38 @@ std::vector<StagedFile> collectModules(const std::filesystem::path& repository);
 // under engines/, test-only engines left out.
 std::vector<StagedFile> collectEngines(const std::filesystem::path& wasmBuild);
 
+// The vendored parts the pages load from the application origin (the PDF
+// renderer and the OCR engine with its models), installed by npm from
+// package.json: each a file, or a folder (ending in "/") whose files with
+// the given ending are published. Nothing is fetched at run time.
+struct VendoredPart {
+  std::string_view address;  // under vendor/
+  std::string_view source;   // under node_modules/
+  std::string_view ending = "";
+};
+inline constexpr VendoredPart kVendoredParts[] = {
+    {"vendor/pdfjs/pdf.min.mjs", "pdfjs-dist/build/pdf.min.mjs"},
+    {"vendor/pdfjs/pdf.worker.min.mjs", "pdfjs-dist/build/pdf.worker.min.mjs"},
+    {"vendor/pdfjs/cmaps/", "pdfjs-dist/cmaps/", ".bcmap"},
+    {"vendor/pdfjs/standard_fonts/", "pdfjs-dist/standard_fonts/", ""},
+    {"vendor/pdfjs/wasm/", "pdfjs-dist/wasm/", ".wasm"},
+    {"vendor/pdfjs/iccs/", "pdfjs-dist/iccs/", ".icc"},
+    {"vendor/tesseract/tesseract.esm.min.js", "tesseract.js/dist/tesseract.esm.min.js"},
+    {"vendor/tesseract/worker.min.js", "tesseract.js/dist/worker.min.js"},
+    {"vendor/tesseract/tesseract-core-simd-lstm.js", "tesseract.js-core/tesseract-core-simd-lstm.js"},
+    {"vendor/tesseract/tesseract-core-simd-lstm.wasm", "tesseract.js-core/tesseract-core-simd-lstm.wasm"},
+    {"vendor/tesseract/lang/ara.traineddata.gz", "@tesseract.js-data/ara/4.0.0_best_int/ara.traineddata.gz"},
+    {"vendor/tesseract/lang/deu.traineddata.gz", "@tesseract.js-data/deu/4.0.0_best_int/deu.traineddata.gz"},
+    {"vendor/tesseract/lang/eng.traineddata.gz", "@tesseract.js-data/eng/4.0.0_best_int/eng.traineddata.gz"},
+    {"vendor/tesseract/lang/fra.traineddata.gz", "@tesseract.js-data/fra/4.0.0_best_int/fra.traineddata.gz"},
+    {"vendor/tesseract/lang/por.traineddata.gz", "@tesseract.js-data/por/4.0.0_best_int/por.traineddata.gz"},
+    {"vendor/tesseract/lang/spa.traineddata.gz", "@tesseract.js-data/spa/4.0.0_best_int/spa.traineddata.gz"},
+};
+
+// The vendored files under `nodeModules`, by address; a missing part throws
+// std::runtime_error (npm's packages are not installed).
+std::vector<StagedFile> collectVendored(const std::filesystem::path& nodeModules);
+
 std::string readFile(const std::filesystem::path& path);
 
 // The asset version: a digest of every file's address and content, so that

@@ -25,6 +25,11 @@ inline constexpr Message kAtelierMessageList[] = {
     {"atelierRedactNoPage", "Le plan ne contient aucune page à caviarder."},
     {"atelierRedactUnconfirmed", "Confirmez le caviardage irréversible avant d'exporter."},
     {"atelierCancelled", "Traitement annulé."},
+    {"atelierRenderFailed", "Le rendu de la page {page} a échoué."},
+    {"atelierNoRenderablePage", "Aucune page de ce PDF n'a pu être rendue."},
+    {"atelierNoValidZone", "Aucune zone valide à caviarder."},
+    {"atelierNoEdit", "Aucune modification à appliquer."},
+    {"atelierOcrLanguage", "Langue OCR non prise en charge : {lang}."},
 };
 
 inline constexpr MessageTable kAtelierMessages{"_atelier-pdf", kAtelierMessageList};
