@@ -3,6 +3,7 @@
 #include "orvane/common/messages.h"
 #include "orvane/data/messages.h"
 #include "orvane/finance/messages.h"
+#include "orvane/finance/performance_messages.h"
 #include "orvane/office/messages.h"
 #include "orvane/paperwork/messages.h"
 #include "orvane/pdf/messages.h"
@@ -22,6 +23,7 @@ std::vector<MessageTable> engineMessageTables() {
       pdf::kStructureLabels,
       finance::kFinanceMessages,
       finance::kLoanMessages,
+      finance::kPerformanceMessages,
       paperwork::kPaperworkMessages,
       textdev::kPrivacyMessages,
       textdev::kRegexPhrases,
