@@ -1,22 +1,33 @@
 // The six company performance pages in the real shell (build/bin/orvane-desktop),
 // driven by WebKitWebDriver with real X input, in French, English and Arabic:
 // what they show on opening, what recomputes on typing, and the sentences of
-// incomplete or unbalanced input. One shell session for the whole file.
+// incomplete or unbalanced input; and the cash-flow workbook downloaded from
+// the page. One shell session for the whole file.
+import assert from "node:assert/strict";
+import { execFileSync } from "node:child_process";
+import { rmSync, writeFileSync } from "node:fs";
+import { join } from "node:path";
 import { after, before, test } from "node:test";
+import { setTimeout as sleep } from "node:timers/promises";
 
-import { click, key, openShell, type } from "./desktop.mjs";
+import { answerSaveDialog, click, key, openShell, type, waitForFile } from "./desktop.mjs";
 import { DESKTOP_SHELL, privateUser } from "./webdriver.mjs";
 
 const APP = "orvane://app";
 
+let user;
 let shell;
 let session;
 before(async () => {
-  shell = await openShell(privateUser(), [], DESKTOP_SHELL);
+  user = privateUser();
+  // The save dialog opens in the user's download folder.
+  writeFileSync(join(user.config, "user-dirs.dirs"), `XDG_DOWNLOAD_DIR="${user.downloads}"\n`);
+  shell = await openShell(user, [], DESKTOP_SHELL);
   session = shell.session;
 });
 after(async () => {
   await shell?.close();
+  if (user) rmSync(user.root, { recursive: true, force: true });
 });
 
 async function open(path) {
@@ -87,3 +98,24 @@ for (const [path, steps] of CASES) {
     }
   });
 }
+
+test("/plan-tresorerie downloads a workbook whose cached closing balances are the page's", async () => {
+  await open("/plan-tresorerie");
+  const shown = await session.execute("return [...document.querySelectorAll('#tool .fin-table tbody tr:last-child td')].slice(1).map((td) => td.textContent)");
+  const index = await session.execute("return [...document.querySelectorAll('#tool button')].findIndex((b) => b.textContent === 'Télécharger le classeur (.xlsx)')");
+  assert.ok(index >= 0);
+  await click(session, "#tool button", index);
+  await answerSaveDialog();
+  const path = join(user.downloads, "plan-tresorerie.xlsx");
+  await waitForFile(path);
+  await sleep(400);
+  const cached = JSON.parse(execFileSync("/usr/bin/python3", ["-c", `
+import openpyxl, json, sys
+ws = openpyxl.load_workbook(sys.argv[1], data_only=True).active
+print(json.dumps({"title": ws["A1"].value, "closing": [ws.cell(11, c).value for c in range(2, 14)], "formula": openpyxl.load_workbook(sys.argv[1]).active["M11"].value}))
+`, path]).toString());
+  assert.equal(cached.title, "Plan de trésorerie");
+  assert.equal(cached.formula, "=M4+M10");
+  // The page writes whole euros: "-2 502 €" for -2502.48.
+  assert.deepEqual(cached.closing.map((value) => Math.round(value)), shown.map((text) => Number(text.replace(/\u2212/g, "-").replace(/[^0-9-]/g, ""))));
+});
