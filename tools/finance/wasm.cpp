@@ -2,7 +2,9 @@
 // and out; errors are EngineError records with their French sentence.
 #include "orvane/common/wasm_boundary.h"
 #include "orvane/finance/billsplit.h"
+#include "orvane/finance/cashflow.h"
 #include "orvane/finance/loans.h"
+#include "orvane/finance/performance.h"
 #include "orvane/finance/table_export.h"
 #include "orvane/finance/vat.h"
 
@@ -44,4 +46,34 @@ ORVANE_EXPORT OrvaneResult* orvane_finance_table_pdf(const uint8_t* request, uin
 // A restaurant bill split in equal shares or by consumption (see orvane/finance/billsplit.h).
 ORVANE_EXPORT OrvaneResult* orvane_finance_bill_split(const uint8_t* request, uint32_t length) {
   return guarded([&] { return orvane::finance::billSplitJson(view(request, length)); });
+}
+
+// The company performance calculators (see orvane/finance/performance.h).
+ORVANE_EXPORT OrvaneResult* orvane_finance_payroll(const uint8_t* request, uint32_t length) {
+  return guarded([&] { return orvane::finance::payrollJson(view(request, length)); });
+}
+
+ORVANE_EXPORT OrvaneResult* orvane_finance_break_even(const uint8_t* request, uint32_t length) {
+  return guarded([&] { return orvane::finance::breakEvenJson(view(request, length)); });
+}
+
+ORVANE_EXPORT OrvaneResult* orvane_finance_working_capital(const uint8_t* request, uint32_t length) {
+  return guarded([&] { return orvane::finance::workingCapitalJson(view(request, length)); });
+}
+
+ORVANE_EXPORT OrvaneResult* orvane_finance_balance_ratios(const uint8_t* request, uint32_t length) {
+  return guarded([&] { return orvane::finance::balanceRatiosJson(view(request, length)); });
+}
+
+ORVANE_EXPORT OrvaneResult* orvane_finance_margin_price(const uint8_t* request, uint32_t length) {
+  return guarded([&] { return orvane::finance::marginPriceJson(view(request, length)); });
+}
+
+// The twelve-month cash-flow plan and its workbook (see orvane/finance/cashflow.h).
+ORVANE_EXPORT OrvaneResult* orvane_finance_cashflow(const uint8_t* request, uint32_t length) {
+  return guarded([&] { return orvane::finance::planJson(view(request, length)); });
+}
+
+ORVANE_EXPORT OrvaneResult* orvane_finance_cashflow_xlsx(const uint8_t* request, uint32_t length) {
+  return guarded([&] { return orvane::finance::planWorkbook(view(request, length)); });
 }

@@ -4,6 +4,7 @@
 #include "orvane/data/messages.h"
 #include "orvane/finance/messages.h"
 #include "orvane/images/messages.h"
+#include "orvane/finance/performance_messages.h"
 #include "orvane/office/messages.h"
 #include "orvane/paperwork/admin_words.h"
 #include "orvane/paperwork/letters_words.h"
@@ -25,6 +26,7 @@ std::vector<MessageTable> engineMessageTables() {
       pdf::kStructureLabels,
       finance::kFinanceMessages,
       finance::kLoanMessages,
+      finance::kPerformanceMessages,
       paperwork::kPaperworkMessages,
       paperwork::kAdminWords,
       paperwork::kCancelWords,

@@ -19,7 +19,9 @@ std::string pdfSafe(std::string_view text) {
   forEachCodePoint(text, [&](char32_t c) {
     if ((c >= 0x2007 && c <= 0x200A) || c == 0x202F) return appendUtf8(out, 0xA0);
     if ((c >= 0x200B && c <= 0x200F) || (c >= 0x2028 && c <= 0x202E) || c == 0x2060 || c == 0xFEFF || c == 0xAD) return;
-    if (c == 0x2011) return appendUtf8(out, '-');
+    // The non-breaking hyphen and the minus sign (in formulas, and in the
+    // numbers of the languages whose Intl writes it) print as the hyphen.
+    if (c == 0x2011 || c == 0x2212) return appendUtf8(out, '-');
     appendUtf8(out, c);
   });
   return out;

@@ -27,6 +27,7 @@ TEST(TableCsv, SemicolonsCrLfMarkAndTheFormulaGuard) {
 TEST(PdfSafe, SpacesHyphensAndInvisibleMarks) {
   EXPECT_EQ(pdfSafe("1\u202f234,56\u2009€"), "1\u00a0234,56\u00a0€");
   EXPECT_EQ(pdfSafe("a\u200bb\u200e\u00adc\u2011d\ufeff"), "abc-d");
+  EXPECT_EQ(unprintableCharacters({"FRNG \u2212 BFR = \u221230"}), std::vector<std::string>{});
   EXPECT_EQ(unprintableCharacters({"1\u202f234,56 €", "ok — œ"}), std::vector<std::string>{});
   EXPECT_EQ(unprintableCharacters({"قرض", "x", "ق √"}), (std::vector<std::string>{"ق", "ر", "ض", "√"}));
 }
