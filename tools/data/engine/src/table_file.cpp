@@ -1,0 +1,76 @@
+#include "orvane/data/table_file.h"
+
+#include <algorithm>
+
+#include "orvane/common/csv.h"
+#include "orvane/common/js_number.h"
+#include "orvane/data/import.h"
+#include "orvane/office/office.h"
+
+namespace orvane::data {
+namespace {
+
+bool endsWithXlsx(std::string_view name) {
+  if (name.size() < 5) return false;
+  std::string tail(name.substr(name.size() - 5));
+  std::transform(tail.begin(), tail.end(), tail.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  return tail == ".xlsx";
+}
+
+std::string cellText(const office::Cell& cell) {
+  if (cell.hasFormula) return "=" + cell.formula;
+  if (!cell.hasValue) return {};
+  switch (cell.t) {
+    case office::CellType::number: return numberToString(cell.number);
+    case office::CellType::boolean: return cell.number != 0 ? "TRUE" : "FALSE";
+    default: return cell.text;
+  }
+}
+
+void bound(TableFile& table) {
+  if (table.rows.size() > kMaxTableRows) {
+    table.rowsLeftOut = table.rows.size() - kMaxTableRows;
+    table.rows.resize(kMaxTableRows);
+  }
+  for (auto& row : table.rows) {
+    if (row.size() > kMaxTableColumns) row.resize(kMaxTableColumns);
+  }
+}
+
+}  // namespace
+
+TableFile readTableText(std::string_view text, std::string_view sep) {
+  TableFile table;
+  table.sep = sep.empty() ? guessSep(text) : std::string(sep);
+  table.rows = parseCsv(text, table.sep);
+  bound(table);
+  return table;
+}
+
+TableFile readTableFile(std::span<const uint8_t> bytes, std::string_view name) {
+  bool zip = bytes.size() >= 2 && bytes[0] == 'P' && bytes[1] == 'K';
+  if (!zip && !endsWithXlsx(name)) {
+    DecodedText decoded = decodeText(bytes);
+    TableFile table = readTableText(decoded.text);
+    table.encoding = decoded.encoding;
+    return table;
+  }
+  office::Workbook book = office::readXlsx(bytes);
+  TableFile table;
+  if (book.sheets.empty()) return table;
+  const office::Sheet& sheet = book.sheets[0];
+  table.sheetName = sheet.name;
+  uint32_t rows = 0;
+  for (const office::CellAt& at : sheet.cells) rows = std::max(rows, at.r + 1);
+  table.rowsLeftOut = rows > kMaxTableRows ? rows - kMaxTableRows : 0;
+  table.rows.resize(std::min<size_t>(rows, kMaxTableRows));
+  for (const office::CellAt& at : sheet.cells) {
+    if (at.r >= table.rows.size() || at.c >= kMaxTableColumns) continue;
+    auto& row = table.rows[at.r];
+    if (row.size() <= at.c) row.resize(at.c + 1);
+    row[at.c] = cellText(at.cell);
+  }
+  return table;
+}
+
+}  // namespace orvane::data
