@@ -4,6 +4,9 @@
 #include <istream>
 #include <iterator>
 #include <ostream>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "commands.h"
 #include "orvane/common/engine_error.h"

@@ -4,6 +4,7 @@
 // shared writer (formula guard, CR LF). Large texts convert in a worker.
 import { EngineError, loadEngine, runInWorker } from "/tools/_engine?v=1";
 import { button, copy, download, el, field, fill, NUMBER_TAG, replace, root, row, stats, t, tr } from "/tools/_ui?v=1";
+import { checkbox } from "/tools/_text?v=1";
 
 export const FR = /* libellés */ {
   "direction": "Sens de la conversion",
@@ -76,11 +77,6 @@ export function downloadable(direction, output, bom) {
   return { blob: new Blob([bom ? "\ufeff" : "", output], { type: "text/csv;charset=utf-8" }), name: "donnees.csv" };
 }
 
-function checkbox(label, checked, onChange, hint) {
-  const box = el("input", { type: "checkbox", checked, on: { change: onChange } });
-  return { box, node: el("div", { class: "field" }, [el("label", { class: "check" }, [box, " ", label]), hint ? el("div", { class: "hint" }, hint) : null]) };
-}
-
 function buildPage(host) {
   const state = { direction: "c2j", sep: "auto", header: true, typed: true, bom: true };
   const direction = el("select", { class: "csvjson-direction" }, [["c2j", T("c2j")], ["j2c", T("j2c")]].map(([v, l]) => el("option", { value: v }, l)));
@@ -88,9 +84,10 @@ function buildPage(host) {
   const input = el("textarea", { rows: "10", spellcheck: "false", class: "csvjson-input", dir: "ltr", placeholder: T("sampleCsv") });
   const output = el("textarea", { rows: "12", readonly: true, class: "csvjson-output", dir: "ltr" });
   const status = el("div", { class: "csvjson-status", "aria-live": "polite" });
-  const header = checkbox(T("header"), true, () => update());
-  const typed = checkbox(T("typed"), true, () => update(), T("typedHint"));
-  const bom = checkbox(T("bom"), true, () => update(), T("bomHint"));
+  const header = checkbox(T("header"), true);
+  const typed = checkbox(T("typed"), true, T("typedHint"));
+  const bom = checkbox(T("bom"), true, T("bomHint"));
+  for (const option of [header, typed, bom]) option.input.addEventListener("change", () => update());
   input.value = T("sampleCsv");
   const copyButton = button(T("copyResult"), () => copy(output.value, copyButton), true);
   const saveButton = button(t("download"), () => {
@@ -101,7 +98,7 @@ function buildPage(host) {
 
   async function update() {
     const mine = ++run;
-    Object.assign(state, { direction: direction.value, sep: sep.value, header: header.box.checked, typed: typed.box.checked, bom: bom.box.checked });
+    Object.assign(state, { direction: direction.value, sep: sep.value, header: header.input.checked, typed: typed.input.checked, bom: bom.input.checked });
     header.node.hidden = typed.node.hidden = state.direction !== "c2j";
     bom.node.hidden = state.direction !== "j2c";
     if (input.value.length > WORKER_THRESHOLD) replace(status, el("p", { class: "note" }, T("working")));

@@ -2,12 +2,29 @@
 // wasm.cpp): the CSV–JSON converter, the comparison, the pivot, the chart
 // layout and the test-data generator, each one coarse call.
 #include "orvane/common/wasm_boundary.h"
+#include "orvane/data/compare.h"
 #include "orvane/data/csvjson.h"
 
 using orvane::engine::guarded;
+using orvane::engine::span;
 using orvane::engine::view;
 
 // {direction, text, sep, header, typed, prefix} → {output, records|lines, columns, sep}.
 ORVANE_EXPORT OrvaneResult* orvane_data_convert(const uint8_t* request, uint32_t length) {
   return guarded([&] { return orvane::data::convertJson(view(request, length)); });
+}
+
+// Frame: {name}, the file's bytes → {headers, letters, rows, sheetName, rowsLeftOut, encoding}.
+ORVANE_EXPORT OrvaneResult* orvane_data_table_info(const uint8_t* frame, uint32_t length) {
+  return guarded([&] { return orvane::data::tableInfoJson(span(frame, length)); });
+}
+
+// Frame: the comparison's request, file A, file B → the comparison shown.
+ORVANE_EXPORT OrvaneResult* orvane_data_compare(const uint8_t* frame, uint32_t length) {
+  return guarded([&] { return orvane::data::compareJson(span(frame, length)); });
+}
+
+// Frame: the comparison's request with the report's format and words, file A, file B → the report's bytes.
+ORVANE_EXPORT OrvaneResult* orvane_data_compare_report(const uint8_t* frame, uint32_t length) {
+  return guarded([&] { return orvane::data::compareReportFile(span(frame, length)); });
 }

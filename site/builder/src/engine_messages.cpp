@@ -30,6 +30,7 @@ std::vector<MessageTable> engineMessageTables() {
       pdfworkshop::kAtelierMessages,
       data::kDataMessages,
       data::kCsvJsonMessages,
+      data::kCompareMessages,
   };
 }
 

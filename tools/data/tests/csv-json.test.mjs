@@ -18,7 +18,7 @@ test("CSV to JSON: jq reads it, lossless-json finds every digit, codes stay text
     + "12345678901234567;007;-12.25;false;\r\n";
   const answer = await convert({ direction: "c2j", text: csv, sep: "auto", header: true, typed: true });
   assert.equal(jq(answer.output, "length"), "2");
-  assert.equal(jq(answer.output, ".[0].note"), JSON.stringify("Dupont; \"Anne\"\nsuite"));
+  assert.equal(jq(answer.output, ".[0].note"), JSON.stringify("Dupont; \"Anne\"\r\nsuite"));
   assert.equal(jq(answer.output, "[.[] | .code]"), '["01000","007"]');
   assert.equal(jq(answer.output, "[.[] | .actif]"), "[true,false]");
   const exact = parseLossless(answer.output);

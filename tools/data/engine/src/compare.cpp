@@ -6,6 +6,9 @@
 #include <unordered_set>
 
 #include "orvane/common/engine_error.h"
+#include "orvane/common/frame.h"
+#include "orvane/common/wasm_boundary.h"
+#include "orvane/data/table_report.h"
 #include "orvane/common/js_number.h"
 #include "orvane/data/number_text.h"
 #include "orvane/data/table_messages.h"
@@ -192,6 +195,125 @@ TableRows comparisonReport(const Comparison& c, const ReportWords& w) {
   for (const std::string& col : c.colsRemoved) rows.push_back({w.colRemoved, "", col, w.present, w.absent});
   for (const std::string& col : c.colsAdded) rows.push_back({w.colAdded, "", col, w.absent, w.present});
   return rows;
+}
+
+}  // namespace orvane::data
+
+// ---- the page's calls ------------------------------------------------------------
+
+namespace orvane::data {
+namespace {
+
+using nlohmann::json;
+
+struct CompareRequest {
+  json options;
+  TableFile a, b;
+};
+
+CompareRequest readRequest(std::span<const uint8_t> frame) {
+  FrameReader reader(frame);
+  CompareRequest r;
+  r.options = json::parse(reader.text(), nullptr, false);
+  if (!r.options.is_object()) throw tableError(kCompareMessages, "compareRequestUnreadable");
+  engine::Options o(r.options);
+  r.a = readTableFile(reader.bytes(), o.text("nameA"));
+  r.b = readTableFile(reader.bytes(), o.text("nameB"));
+  return r;
+}
+
+Comparison compared(const CompareRequest& r) {
+  engine::Options o(r.options);
+  CompareOptions options;
+  options.byKey = o.text("mode", "key") != "pos";
+  options.keyColumn = static_cast<size_t>(std::max(0.0, o.number("key", 0)));
+  options.header = o.flag("header", true);
+  options.trim = o.flag("trim", true);
+  options.numbers = o.flag("numbers", true);
+  options.rowWord = o.text("rowWord", "ligne");
+  return compareTables(r.a.rows, r.b.rows, options);
+}
+
+json rowsJson(const std::vector<RowChange>& rows, size_t shown) {
+  json out = json::array();
+  for (size_t i = 0; i < std::min(shown, rows.size()); ++i) out.push_back({{"key", rows[i].key}, {"line", rows[i].line}, {"row", rows[i].row}});
+  return out;
+}
+
+}  // namespace
+
+std::string compareJson(std::span<const uint8_t> frame) {
+  CompareRequest r = readRequest(frame);
+  Comparison c = compared(r);
+  engine::Options o(r.options);
+  size_t shownCells = static_cast<size_t>(o.number("shownCells", 400));
+  size_t shownRows = static_cast<size_t>(o.number("shownRows", 80));
+  json diffs = json::array();
+  for (size_t i = 0; i < std::min(shownCells, c.diffs.size()); ++i) {
+    const CellChange& d = c.diffs[i];
+    diffs.push_back({{"key", d.key}, {"column", d.column}, {"before", d.before}, {"after", d.after}, {"rowA", d.rowA}, {"rowB", d.rowB}});
+  }
+  return engine::dump({{"headersA", c.headersA},
+                       {"headersB", c.headersB},
+                       {"sheetA", r.a.sheetName},
+                       {"sheetB", r.b.sheetName},
+                       {"leftOutA", r.a.rowsLeftOut},
+                       {"leftOutB", r.b.rowsLeftOut},
+                       {"counts",
+                        {{"diffs", c.diffs.size()},
+                         {"added", c.added.size()},
+                         {"removed", c.removed.size()},
+                         {"duplicates", c.duplicates.size()},
+                         {"columns", c.colsAdded.size() + c.colsRemoved.size()}}},
+                       {"diffs", std::move(diffs)},
+                       {"removed", rowsJson(c.removed, shownRows)},
+                       {"added", rowsJson(c.added, shownRows)},
+                       {"duplicates", rowsJson(c.duplicates, shownRows)},
+                       {"colsAdded", c.colsAdded},
+                       {"colsRemoved", c.colsRemoved}});
+}
+
+std::vector<uint8_t> compareReportFile(std::span<const uint8_t> frame) {
+  CompareRequest r = readRequest(frame);
+  Comparison c = compared(r);
+  engine::Options o(r.options);
+  ReportWords words;
+  engine::Options w = o.object("words");
+  std::vector<std::string> columns;
+  for (const json& t : w.list("columns")) if (t.is_string()) columns.push_back(t.get<std::string>());
+  if (columns.size() == 5) words.columns = columns;
+  words.changed = w.text("changed", words.changed);
+  words.removed = w.text("removed", words.removed);
+  words.added = w.text("added", words.added);
+  words.duplicate = w.text("duplicate", words.duplicate);
+  words.colRemoved = w.text("colRemoved", words.colRemoved);
+  words.colAdded = w.text("colAdded", words.colAdded);
+  words.present = w.text("present", words.present);
+  words.absent = w.text("absent", words.absent);
+  ReportRows rows = textRows(comparisonReport(c, words));
+  if (o.text("format") == "csv") {
+    std::string csv = reportCsv(rows, false);
+    return {csv.begin(), csv.end()};
+  }
+  ReportLayout layout;
+  layout.title = o.text("title", "Rapport de comparaison");
+  layout.sheet = o.text("sheet", "Différences");
+  layout.widths = {20, 22, 22, 38, 38};
+  layout.created = o.text("created");
+  return reportXlsx(rows, layout);
+}
+
+std::string tableInfoJson(std::span<const uint8_t> frame) {
+  FrameReader reader(frame);
+  json request = json::parse(reader.text(), nullptr, false);
+  engine::Options o(request);
+  TableFile t = readTableFile(reader.bytes(), o.text("name"));
+  return engine::dump({{"headers", headersOf(t.rows, true)},
+                       {"letters", headersOf(t.rows, false)},
+                       {"rows", t.rows.size()},
+                       {"sheetName", t.sheetName},
+                       {"rowsLeftOut", t.rowsLeftOut},
+                       {"encoding", t.encoding}});
 }
 
 }  // namespace orvane::data

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -65,5 +66,24 @@ struct ReportWords {
 // One table: the titles, then a line per changed cell, removed row, added
 // row, extra duplicate, removed and added column.
 TableRows comparisonReport(const Comparison& c, const ReportWords& words);
+
+}  // namespace orvane::data
+
+namespace orvane::data {
+
+// The page's calls. A frame: the JSON request {nameA, nameB, mode: "key"|"pos",
+// key, header, trim, numbers, rowWord}, then file A's bytes, then file B's.
+// → {headersA, headersB, sheetA, sheetB, leftOutA, leftOutB, counts, diffs,
+// removed, added, duplicates, colsAdded, colsRemoved}: the lists cut at
+// `shownCells` (400) and `shownRows` (80) entries, the counts whole.
+std::string compareJson(std::span<const uint8_t> frame);
+
+// The same frame with {format: "xlsx"|"csv", words, title, sheet, created}
+// → the report file's bytes.
+std::vector<uint8_t> compareReportFile(std::span<const uint8_t> frame);
+
+// A frame: {name}, then the file's bytes → {headers (with a header row),
+// letters, rows, sheetName, rowsLeftOut, encoding}.
+std::string tableInfoJson(std::span<const uint8_t> frame);
 
 }  // namespace orvane::data

@@ -1,0 +1,29 @@
+// The shared base of the tools on tables (comparison, pivot, chart): the
+// engine calls on whole files, run in a worker so that a large file never
+// freezes the page, and the frame those calls take.
+import { FrameWriter, runInWorker } from "/tools/_engine?v=1";
+
+export const TABLE_ACCEPT = ".csv,.xlsx,text/csv";
+
+/** A frame: the request as JSON text, then each file's bytes. */
+export function tableFrame(request, ...files) {
+  const writer = new FrameWriter(files.reduce((sum, f) => sum + f.length + 4, 1024));
+  writer.text(JSON.stringify(request));
+  for (const bytes of files) writer.bytes(bytes);
+  return writer.finish();
+}
+
+/** Runs an engine call of the tables' jobs in a worker: `call` is the export, `as` "json" or "bytes". */
+export function tableJob(call, frame, as, ErrorKind) {
+  return runInWorker("/tools/_tables-jobs?v=1", "frameCall", { call, frame, as }, { ErrorKind, transfer: [frame.buffer] });
+}
+
+/** The file's bytes. */
+export async function fileBytes(file) {
+  return new Uint8Array(await file.arrayBuffer());
+}
+
+/** An Office file's creation moment, W3CDTF without fractions. */
+export function createdNow() {
+  return new Date().toISOString().replace(/\.\d+Z$/, "Z");
+}
