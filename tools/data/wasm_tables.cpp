@@ -4,6 +4,7 @@
 #include "orvane/common/wasm_boundary.h"
 #include "orvane/data/compare.h"
 #include "orvane/data/csvjson.h"
+#include "orvane/data/pivot.h"
 
 using orvane::engine::guarded;
 using orvane::engine::span;
@@ -27,4 +28,14 @@ ORVANE_EXPORT OrvaneResult* orvane_data_compare(const uint8_t* frame, uint32_t l
 // Frame: the comparison's request with the report's format and words, file A, file B → the report's bytes.
 ORVANE_EXPORT OrvaneResult* orvane_data_compare_report(const uint8_t* frame, uint32_t length) {
   return guarded([&] { return orvane::data::compareReportFile(span(frame, length)); });
+}
+
+// Frame: the pivot's request, the table's bytes → the pivot in order of first appearance.
+ORVANE_EXPORT OrvaneResult* orvane_data_pivot(const uint8_t* frame, uint32_t length) {
+  return guarded([&] { return orvane::data::pivotJson(span(frame, length)); });
+}
+
+// Frame: the pivot's request with its key orders and export settings, the table's bytes → the .xlsx or .csv bytes.
+ORVANE_EXPORT OrvaneResult* orvane_data_pivot_report(const uint8_t* frame, uint32_t length) {
+  return guarded([&] { return orvane::data::pivotReportFile(span(frame, length)); });
 }
