@@ -1,7 +1,7 @@
 // The shared base of the tools on tables (comparison, pivot, chart): the
-// engine calls on whole files, run in a worker so that a large file never
-// freezes the page, and the frame those calls take.
-import { FrameWriter, runInWorker } from "/tools/_engine?v=1";
+// engine calls on whole files, run in a worker when large so that a big file
+// never freezes the page, and the frame those calls take.
+import { FrameWriter, loadEngine, runInWorker } from "/tools/_engine?v=1";
 
 export const TABLE_ACCEPT = ".csv,.xlsx,text/csv";
 
@@ -13,8 +13,15 @@ export function tableFrame(request, ...files) {
   return writer.finish();
 }
 
-/** Runs an engine call of the tables' jobs in a worker: `call` is the export, `as` "json" or "bytes". */
-export function tableJob(call, frame, as, ErrorKind) {
+// Above this many bytes a call runs in a worker; below, a worker's start would cost more than the call.
+export const WORKER_BYTES = 256 * 1024;
+
+/** An engine call taking a frame (`call` the export, `as` "json" or "bytes"), in a worker when the frame is large. */
+export async function tableJob(call, frame, as, ErrorKind) {
+  if (frame.length < WORKER_BYTES) {
+    const engine = await loadEngine("data", ErrorKind);
+    return as === "json" ? engine.callJson(call, frame) : engine.callBytes(call, frame);
+  }
   return runInWorker("/tools/_tables-jobs?v=1", "frameCall", { call, frame, as }, { ErrorKind, transfer: [frame.buffer] });
 }
 

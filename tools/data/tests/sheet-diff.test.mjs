@@ -1,4 +1,4 @@
-// The table comparison through the real wasm build, in its worker: beside
+// The table comparison through the real wasm build: beside
 // npm daff on the same files, and its report read back by python3-openpyxl
 // and by LibreOffice.
 import assert from "node:assert/strict";
