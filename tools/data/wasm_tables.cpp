@@ -2,6 +2,7 @@
 // wasm.cpp): the CSV–JSON converter, the comparison, the pivot, the chart
 // layout and the test-data generator, each one coarse call.
 #include "orvane/common/wasm_boundary.h"
+#include "orvane/data/chart.h"
 #include "orvane/data/compare.h"
 #include "orvane/data/csvjson.h"
 #include "orvane/data/pivot.h"
@@ -38,4 +39,9 @@ ORVANE_EXPORT OrvaneResult* orvane_data_pivot(const uint8_t* frame, uint32_t len
 // Frame: the pivot's request with its key orders and export settings, the table's bytes → the .xlsx or .csv bytes.
 ORVANE_EXPORT OrvaneResult* orvane_data_pivot_report(const uint8_t* frame, uint32_t length) {
   return guarded([&] { return orvane::data::pivotReportFile(span(frame, length)); });
+}
+
+// {text, kind, unit, title, subtitle, width, height, grid, values, legend, fromZero, words, itemWord, decimalComma} → the chart's SVG and figures.
+ORVANE_EXPORT OrvaneResult* orvane_data_chart(const uint8_t* request, uint32_t length) {
+  return guarded([&] { return orvane::data::chartJson(view(request, length)); });
 }

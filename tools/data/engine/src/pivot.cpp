@@ -32,15 +32,16 @@ std::string cleaned(std::string_view text, bool& percent) {
   std::string out;
   for (size_t i = 0; i < t.size();) {
     auto at = [&](std::string_view s) { return t.compare(i, s.size(), s) == 0; };
-    auto atCode = [&](const char* code) {
-      if (i + 3 > t.size()) return false;
-      for (int k = 0; k < 3; ++k) if (std::toupper(static_cast<unsigned char>(t[i + k])) != code[k]) return false;
+    auto atCode = [&](std::string_view code) {
+      if (i + code.size() > t.size()) return false;
+      for (size_t k = 0; k < code.size(); ++k) if (std::toupper(static_cast<unsigned char>(t[i + k])) != code[k]) return false;
       return true;
     };
     if (t[i] == ' ' || t[i] == '\t' || t[i] == '$') i += 1;
     else if (at("\xC2\xA0") || at("\xC2\xA3")) i += 2;               // no-break space, £
     else if (at("\xE2\x80\xAF") || at("\xE2\x82\xAC")) i += 3;       // narrow no-break space, €
     else if (atCode("MAD") || atCode("CHF")) i += 3;
+    else if (atCode("DH")) i += 2;
     else if ((t[i] >= '0' && t[i] <= '9') || t[i] == '.' || t[i] == ',' || t[i] == '-' || t[i] == '+') out += t[i++];
     else return {};
   }
@@ -144,7 +145,7 @@ ColumnReading columnReading(const TableRows& rows, size_t firstRow, size_t colum
   return reading;
 }
 
-std::optional<double> cellNumber(std::string_view text, const ColumnReading& reading) {
+std::optional<double> cellNumber(std::string_view text, const ColumnReading& reading, bool percentAsWritten) {
   bool percent = false;
   std::string v = cleaned(text, percent);
   if (v.empty()) return std::nullopt;
@@ -156,7 +157,7 @@ std::optional<double> cellNumber(std::string_view text, const ColumnReading& rea
   }
   std::optional<PlainDecimal> d = readPlainDecimal(v);
   if (!d || !std::isfinite(d->value)) return std::nullopt;
-  return percent ? d->value / 100 : d->value;
+  return percent && !percentAsWritten ? d->value / 100 : d->value;
 }
 
 std::vector<size_t> keyOrder(const std::vector<std::string>& keys, const std::string& emptyKey) {

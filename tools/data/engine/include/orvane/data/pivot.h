@@ -31,9 +31,10 @@ struct ColumnReading {
 ColumnReading columnReading(const TableRows& rows, size_t firstRow, size_t column, bool pageDecimalComma);
 
 // A cell read as a number under its column's reading: spaces, no-break
-// spaces, €, $, £, MAD and CHF removed, a final % dividing by 100; nothing
-// for a blank or anything that is not a finite number.
-std::optional<double> cellNumber(std::string_view text, const ColumnReading& reading);
+// spaces, €, $, £, MAD, CHF and DH removed, a final % dividing by 100 unless
+// `percentAsWritten` (a chart plots "12 %" as 12); nothing for a blank or
+// anything that is not a finite number.
+std::optional<double> cellNumber(std::string_view text, const ColumnReading& reading, bool percentAsWritten = false);
 
 struct PivotOptions {
   size_t rowField = 0;
