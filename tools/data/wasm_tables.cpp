@@ -45,3 +45,8 @@ ORVANE_EXPORT OrvaneResult* orvane_data_pivot_report(const uint8_t* frame, uint3
 ORVANE_EXPORT OrvaneResult* orvane_data_chart(const uint8_t* request, uint32_t length) {
   return guarded([&] { return orvane::data::chartJson(view(request, length)); });
 }
+
+// Frame: {name}, the file's bytes → {text, sheetName, encoding, rowsLeftOut}: the whole table as text for a text area.
+ORVANE_EXPORT OrvaneResult* orvane_data_table_text(const uint8_t* frame, uint32_t length) {
+  return guarded([&] { return orvane::data::tableTextJson(span(frame, length)); });
+}

@@ -1,9 +1,13 @@
 #include "orvane/data/table_file.h"
 
 #include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <nlohmann/json.hpp>
 
 #include "orvane/common/csv.h"
 #include "orvane/common/js_number.h"
+#include "orvane/common/wasm_boundary.h"
 #include "orvane/data/import.h"
 #include "orvane/office/office.h"
 
@@ -71,6 +75,32 @@ TableFile readTableFile(std::span<const uint8_t> bytes, std::string_view name) {
     row[at.c] = cellText(at.cell);
   }
   return table;
+}
+
+std::string tableTextJson(std::span<const uint8_t> frame) {
+  FrameReader reader(frame);
+  nlohmann::json request = nlohmann::json::parse(reader.text(), nullptr, false);
+  engine::Options o(request);
+  std::span<const uint8_t> bytes = reader.bytes();
+  std::string name = o.text("name");
+  bool zip = bytes.size() >= 2 && bytes[0] == 'P' && bytes[1] == 'K';
+  if (!zip && !endsWithXlsx(name)) {
+    DecodedText decoded = decodeText(bytes);
+    return engine::dump({{"text", decoded.text}, {"sheetName", ""}, {"encoding", decoded.encoding}, {"rowsLeftOut", 0}});
+  }
+  TableFile table = readTableFile(bytes, name);
+  std::vector<std::vector<CsvCell>> rows;
+  rows.reserve(table.rows.size());
+  for (const auto& row : table.rows) {
+    std::vector<CsvCell>& cells = rows.emplace_back();
+    for (const std::string& v : row) {
+      // A cell holding a number as JavaScript writes it goes out unguarded ("-3" stays a number).
+      double number = std::strtod(v.c_str(), nullptr);
+      if (!v.empty() && std::isfinite(number) && numberToString(number) == v) cells.push_back(CsvCell::of(number));
+      else cells.push_back(CsvCell::of(v));
+    }
+  }
+  return engine::dump({{"text", toCsv(rows, ";")}, {"sheetName", table.sheetName}, {"encoding", ""}, {"rowsLeftOut", table.rowsLeftOut}});
 }
 
 }  // namespace orvane::data

@@ -34,3 +34,13 @@ TableFile readTableFile(std::span<const uint8_t> bytes, std::string_view name);
 TableFile readTableText(std::string_view text, std::string_view sep = {});
 
 }  // namespace orvane::data
+
+namespace orvane::data {
+
+// The page's call for a text area fed by a file: a frame {name}, then the
+// file's bytes → {text, sheetName, encoding, rowsLeftOut}: a text file's
+// whole decoded text, or a workbook's first sheet as ";" CSV (numbers as
+// written, the other cells through the shared writer).
+std::string tableTextJson(std::span<const uint8_t> frame);
+
+}  // namespace orvane::data
