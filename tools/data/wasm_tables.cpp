@@ -5,6 +5,7 @@
 #include "orvane/data/chart.h"
 #include "orvane/data/compare.h"
 #include "orvane/data/csvjson.h"
+#include "orvane/data/fakedata.h"
 #include "orvane/data/pivot.h"
 
 using orvane::engine::guarded;
@@ -49,4 +50,9 @@ ORVANE_EXPORT OrvaneResult* orvane_data_chart(const uint8_t* request, uint32_t l
 // Frame: {name}, the file's bytes → {text, sheetName, encoding, rowsLeftOut}: the whole table as text for a text area.
 ORVANE_EXPORT OrvaneResult* orvane_data_table_text(const uint8_t* frame, uint32_t length) {
   return guarded([&] { return orvane::data::tableTextJson(span(frame, length)); });
+}
+
+// {fields, rows, seed, format, table, english, today, companies, streets, products, statuses} → {text, records, fields}.
+ORVANE_EXPORT OrvaneResult* orvane_data_fake(const uint8_t* request, uint32_t length) {
+  return guarded([&] { return orvane::data::fakeDataJson(view(request, length)); });
 }

@@ -31,6 +31,7 @@ std::vector<MessageTable> engineMessageTables() {
       data::kDataMessages,
       data::kCsvJsonMessages,
       data::kCompareMessages,
+      data::kFakeDataMessages,
   };
 }
 

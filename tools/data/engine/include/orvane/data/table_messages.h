@@ -23,3 +23,12 @@ inline constexpr Message kCompareMessageList[] = {
 inline constexpr MessageTable kCompareMessages{"sheet-diff", kCompareMessageList};
 
 }  // namespace orvane::data
+
+namespace orvane::data {
+
+inline constexpr Message kFakeDataMessageList[] = {
+    {"noField", "Choisissez au moins un champ."},
+};
+inline constexpr MessageTable kFakeDataMessages{"fake-data", kFakeDataMessageList};
+
+}  // namespace orvane::data
