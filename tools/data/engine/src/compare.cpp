@@ -46,17 +46,6 @@ std::string joined(const std::vector<std::string>& row) {
   return line;
 }
 
-std::vector<std::string> headersOf(const TableRows& rows, bool header) {
-  size_t width = 0;
-  for (const auto& row : rows) width = std::max(width, row.size());
-  std::vector<std::string> names;
-  for (size_t c = 0; c < width; ++c) {
-    std::string name = header && !rows.empty() && c < rows[0].size() ? std::string(trimmed(rows[0][c])) : std::string();
-    names.push_back(name.empty() ? office::colName(static_cast<double>(c)) : name);
-  }
-  return names;
-}
-
 const std::string& cellOf(const std::vector<std::string>& row, size_t c) {
   static const std::string kEmpty;
   return c < row.size() ? row[c] : kEmpty;
@@ -88,8 +77,8 @@ std::string normalisedCell(std::string_view value, bool trim, bool numbers) {
 
 Comparison compareTables(const TableRows& a, const TableRows& b, const CompareOptions& o) {
   Comparison out;
-  out.headersA = headersOf(a, o.header);
-  out.headersB = headersOf(b, o.header);
+  out.headersA = tableHeaders(a, o.header);
+  out.headersB = tableHeaders(b, o.header);
   size_t first = o.header ? 1 : 0;
   size_t offset = o.header ? 2 : 1;  // index → the file's row number
   auto data = [&](const TableRows& t) { return t.size() > first ? t.size() - first : 0; };
@@ -308,8 +297,8 @@ std::string tableInfoJson(std::span<const uint8_t> frame) {
   json request = json::parse(reader.text(), nullptr, false);
   engine::Options o(request);
   TableFile t = readTableFile(reader.bytes(), o.text("name"));
-  return engine::dump({{"headers", headersOf(t.rows, true)},
-                       {"letters", headersOf(t.rows, false)},
+  return engine::dump({{"headers", tableHeaders(t.rows, true)},
+                       {"letters", tableHeaders(t.rows, false)},
                        {"rows", t.rows.size()},
                        {"sheetName", t.sheetName},
                        {"rowsLeftOut", t.rowsLeftOut},

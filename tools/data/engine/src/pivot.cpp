@@ -182,12 +182,7 @@ std::vector<size_t> keyOrder(const std::vector<std::string>& keys, const std::st
 
 Pivot buildPivot(const TableRows& table, const PivotOptions& o) {
   Pivot p;
-  size_t width = 0;
-  for (const auto& row : table) width = std::max(width, row.size());
-  for (size_t c = 0; c < width; ++c) {
-    std::string name = !table.empty() && c < table[0].size() ? std::string(trimmed(table[0][c])) : std::string();
-    p.headers.push_back(name.empty() ? office::colName(static_cast<double>(c)) : name);
-  }
+  p.headers = tableHeaders(table, true);
   bool counting = !o.valueField.has_value();
   bool numeric = !counting && isNumericOp(o.op);
   if (numeric) p.reading = columnReading(table, 1, *o.valueField, o.pageDecimalComma);

@@ -43,6 +43,19 @@ void bound(TableFile& table) {
 
 }  // namespace
 
+std::vector<std::string> tableHeaders(const TableRows& rows, bool header) {
+  size_t width = 0;
+  for (const auto& row : rows) width = std::max(width, row.size());
+  std::vector<std::string> names;
+  for (size_t c = 0; c < width; ++c) {
+    std::string name = header && !rows.empty() && c < rows[0].size() ? rows[0][c] : std::string();
+    size_t b = name.find_first_not_of(" \t\r\n"), e = name.find_last_not_of(" \t\r\n");
+    name = b == std::string::npos ? std::string() : name.substr(b, e - b + 1);
+    names.push_back(name.empty() ? office::colName(static_cast<double>(c)) : name);
+  }
+  return names;
+}
+
 TableFile readTableText(std::string_view text, std::string_view sep) {
   TableFile table;
   table.sep = sep.empty() ? guessSep(text) : std::string(sep);

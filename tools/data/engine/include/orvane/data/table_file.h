@@ -30,6 +30,10 @@ struct TableFile {
 // A name ending in ".xlsx" or bytes starting with "PK" are a workbook.
 TableFile readTableFile(std::span<const uint8_t> bytes, std::string_view name);
 
+// The column names: with a header row, its trimmed cells, the column letter
+// for an empty one; without, the letters; as many as the widest row.
+std::vector<std::string> tableHeaders(const TableRows& rows, bool header);
+
 // CSV text (separator guessed when `sep` is empty), bounded as above.
 TableFile readTableText(std::string_view text, std::string_view sep = {});
 
