@@ -89,12 +89,13 @@ function buildPage(host) {
   const bom = checkbox(T("bom"), true, T("bomHint"));
   for (const option of [header, typed, bom]) option.input.addEventListener("change", () => update());
   input.value = T("sampleCsv");
-  const copyButton = button(T("copyResult"), () => copy(output.value, copyButton), true);
+  const copyButton = button(T("copyResult"), () => copy(result, copyButton), true);
   const saveButton = button(t("download"), () => {
-    const file = downloadable(state.direction, output.value, state.bom);
+    const file = downloadable(state.direction, result, state.bom);
     download(file.blob, file.name);
   });
   let run = 0;
+  let result = ""; // the engine's text: a text area's value would turn its CR LF into LF
 
   async function update() {
     const mine = ++run;
@@ -105,12 +106,14 @@ function buildPage(host) {
     try {
       const answer = await convert({ ...state, text: input.value });
       if (mine !== run) return;
-      output.value = answer.output;
+      result = answer.output;
+      output.value = result;
       saveButton.disabled = answer.output === "";
       replace(status, answer.output === "" ? null : stats(figures(state.direction, answer)));
     } catch (error) {
       if (mine !== run) return;
       if (!(error instanceof CsvJsonError)) throw error;
+      result = "";
       output.value = "";
       saveButton.disabled = true;
       replace(status, el("p", { class: "err" }, fill(T("failed"), { message: error.message })));

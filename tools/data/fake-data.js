@@ -100,6 +100,7 @@ function buildPage(host) {
   const output = el("textarea", { rows: "14", readonly: true, class: "fake-output", dir: "ltr", spellcheck: "false" });
   const status = el("div", { class: "fake-status", "aria-live": "polite" });
   let run = 0;
+  let text = ""; // the engine's text: a text area's value would turn its CR LF into LF
 
   const settings = () => ({
     fields: boxes.filter(([, b]) => b.input.checked).map(([id]) => id),
@@ -114,21 +115,23 @@ function buildPage(host) {
     try {
       const data = await generate(s);
       if (mine !== run) return;
-      output.value = data.text;
+      text = data.text;
+      output.value = text;
       const number = new Intl.NumberFormat(NUMBER_TAG);
       replace(status, stats([[number.format(data.records), T("records")], [number.format(data.fields), T("fieldCount")], [s.seed || "0", T("seedUsed")]]));
     } catch (error) {
       if (mine !== run) return;
       if (!(error instanceof FakeDataError) || error.code === "internal") throw error;
+      text = "";
       output.value = "";
       replace(status, el("p", { class: "err" }, error.message));
     }
   }
 
-  const copyButton = button(T("copyData"), () => copy(output.value, copyButton), true);
+  const copyButton = button(T("copyData"), () => copy(text, copyButton), true);
   const saveButton = button(t("download"), () => {
-    if (output.value === "") return;
-    const file = downloadable(format.value, output.value);
+    if (text === "") return;
+    const file = downloadable(format.value, text);
     download(file.blob, file.name);
   });
   const again = button(T("redraw"), () => {
