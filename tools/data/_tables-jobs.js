@@ -6,15 +6,16 @@ import { loadEngine } from "/tools/_engine?v=1";
 const engine = () => loadEngine("data");
 
 export const jobs = {
-  async convert({ request }) {
-    return { result: (await engine()).callJson("orvane_data_convert", JSON.stringify(request)) };
-  },
-
-  // An engine call taking a frame; its answer as JSON or as bytes.
+  // An engine call taking a frame; its answer as JSON, bytes, or an answer frame's header and bytes.
   async frameCall({ call, frame, as }) {
     const e = await engine();
     if (as === "json") return { result: e.callJson(call, frame) };
-    const bytes = e.callBytes(call, frame);
-    return { result: bytes, transfer: [bytes.buffer] };
+    if (as === "bytes") {
+      const bytes = e.callBytes(call, frame);
+      return { result: bytes, transfer: [bytes.buffer] };
+    }
+    const reader = e.callFrame(call, frame);
+    const body = reader.rest();
+    return { result: { header: JSON.parse(reader.text()), body }, transfer: [body.buffer] };
   },
 };

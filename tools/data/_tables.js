@@ -16,11 +16,18 @@ export function tableFrame(request, ...files) {
 // Above this many bytes a call runs in a worker; below, a worker's start would cost more than the call.
 export const WORKER_BYTES = 256 * 1024;
 
-/** An engine call taking a frame (`call` the export, `as` "json" or "bytes"), in a worker when the frame is large. */
+/**
+ * An engine call taking a frame, in a worker when the frame is large. `as`:
+ * "json", "bytes", or "frame" for an answer frame ({ header, body }: its JSON
+ * header, then its bytes).
+ */
 export async function tableJob(call, frame, as, ErrorKind) {
   if (frame.length < WORKER_BYTES) {
     const engine = await loadEngine("data", ErrorKind);
-    return as === "json" ? engine.callJson(call, frame) : engine.callBytes(call, frame);
+    if (as === "json") return engine.callJson(call, frame);
+    if (as === "bytes") return engine.callBytes(call, frame);
+    const reader = engine.callFrame(call, frame);
+    return { header: JSON.parse(reader.text()), body: reader.rest() };
   }
   return runInWorker("/tools/_tables-jobs?v=1", "frameCall", { call, frame, as }, { ErrorKind, transfer: [frame.buffer] });
 }

@@ -2,9 +2,10 @@
 // fields, guesses the separator, types numbers only when no digit is lost
 // ("007" and 16-digit identifiers stay texts) and writes CSV through the
 // shared writer (formula guard, CR LF). Large texts convert in a worker.
-import { EngineError, loadEngine, runInWorker } from "/tools/_engine?v=1";
+import { EngineError } from "/tools/_engine?v=1";
 import { button, copy, download, el, field, fill, NUMBER_TAG, replace, root, row, stats, t, tr } from "/tools/_ui?v=1";
 import { checkbox } from "/tools/_text?v=1";
+import { tableFrame, tableJob, WORKER_BYTES } from "/tools/_tables?v=1";
 
 export const FR = /* libellés */ {
   "direction": "Sens de la conversion",
@@ -43,25 +44,20 @@ export class CsvJsonError extends EngineError {
   static labels = "csv-json";
 }
 
-// Above this many characters the conversion runs in a worker, so the page stays responsive.
-export const WORKER_THRESHOLD = 1 << 20;
-
 export const SEPARATORS = [["auto", "sepAuto"], [",", "sepCommaChoice"], [";", "sepSemicolonChoice"], ["\t", "sepTabChoice"], ["|", "sepPipeChoice"]];
 const SEP_NAMES = { ",": "sepComma", ";": "sepSemicolon", "\t": "sepTab", "|": "sepPipe" };
 
-/** The engine's request for the page's settings. */
-export function request({ direction, text, sep, header, typed }) {
-  return { direction, text, sep, header, typed, prefix: T("prefix") };
+/** The engine's options for the page's settings. */
+export function request({ direction, sep, header, typed }) {
+  return { direction, sep, header, typed, prefix: T("prefix") };
 }
 
-/** The conversion: the engine's answer { output, records|lines, columns, sep }. */
+const encoder = new TextEncoder();
+
+/** The conversion: { output, records|lines, columns, sep }; a large text converts in a worker, so the page stays responsive. */
 export async function convert(settings) {
-  const req = request(settings);
-  if (req.text.length > WORKER_THRESHOLD) {
-    return runInWorker("/tools/_tables-jobs?v=1", "convert", { request: req }, { ErrorKind: CsvJsonError });
-  }
-  const engine = await loadEngine("data", CsvJsonError);
-  return engine.callJson("orvane_data_convert", JSON.stringify(req));
+  const answer = await tableJob("orvane_data_convert", tableFrame(request(settings), encoder.encode(settings.text)), "frame", CsvJsonError);
+  return { ...answer.header, output: new TextDecoder().decode(answer.body) };
 }
 
 /** The figures shown under the result, as [value, label] pairs. */
@@ -102,7 +98,7 @@ function buildPage(host) {
     Object.assign(state, { direction: direction.value, sep: sep.value, header: header.input.checked, typed: typed.input.checked, bom: bom.input.checked });
     header.node.hidden = typed.node.hidden = state.direction !== "c2j";
     bom.node.hidden = state.direction !== "j2c";
-    if (input.value.length > WORKER_THRESHOLD) replace(status, el("p", { class: "note" }, T("working")));
+    if (input.value.length > WORKER_BYTES) replace(status, el("p", { class: "note" }, T("working")));
     try {
       const answer = await convert({ ...state, text: input.value });
       if (mine !== run) return;

@@ -12,9 +12,9 @@ using orvane::engine::guarded;
 using orvane::engine::span;
 using orvane::engine::view;
 
-// {direction, text, sep, header, typed, prefix} → {output, records|lines, columns, sep}.
-ORVANE_EXPORT OrvaneResult* orvane_data_convert(const uint8_t* request, uint32_t length) {
-  return guarded([&] { return orvane::data::convertJson(view(request, length)); });
+// Frame: {direction, sep, header, typed, prefix}, the text → frame: {records|lines, columns, sep}, the output.
+ORVANE_EXPORT OrvaneResult* orvane_data_convert(const uint8_t* frame, uint32_t length) {
+  return guarded([&] { return orvane::data::convertFrame(span(frame, length)); });
 }
 
 // Frame: {name}, the file's bytes → {headers, letters, rows, sheetName, rowsLeftOut, encoding}.

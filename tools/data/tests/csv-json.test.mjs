@@ -8,7 +8,8 @@ import { test } from "node:test";
 import { parse as parseCsv } from "csv-parse/sync";
 import { isLosslessNumber, parse as parseLossless } from "lossless-json";
 
-import { convert, CsvJsonError, downloadable, figures, WORKER_THRESHOLD } from "/tools/csv-json?v=1";
+import { convert, CsvJsonError, downloadable, figures } from "/tools/csv-json?v=1";
+import { WORKER_BYTES } from "/tools/_tables?v=1";
 
 const jq = (json, filter) => execFileSync("jq", ["-c", filter], { input: json, encoding: "utf8" }).trim();
 
@@ -65,8 +66,8 @@ test("failures raise the converter's error with the engine's French sentence", a
 
 test("a text above the worker threshold converts in a worker to the same answer", async () => {
   const line = "1;Martin;Lyon;0042\n";
-  const csv = "id;nom;ville;code\n" + line.repeat(Math.ceil(WORKER_THRESHOLD / line.length) + 10);
+  const csv = "id;nom;ville;code\n" + line.repeat(Math.ceil(WORKER_BYTES / line.length) + 10);
   const inWorker = await convert({ direction: "c2j", text: csv, sep: "auto", header: true, typed: true });
-  assert.equal(inWorker.records, Math.ceil(WORKER_THRESHOLD / line.length) + 10);
+  assert.equal(inWorker.records, Math.ceil(WORKER_BYTES / line.length) + 10);
   assert.equal(jq(inWorker.output, ".[-1]"), '{"id":1,"nom":"Martin","ville":"Lyon","code":"0042"}');
 });

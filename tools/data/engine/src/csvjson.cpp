@@ -10,6 +10,7 @@
 
 #include "orvane/common/csv.h"
 #include "orvane/common/js_number.h"
+#include "orvane/common/wasm_boundary.h"
 #include "orvane/data/number_text.h"
 #include "orvane/data/table_messages.h"
 
@@ -288,24 +289,32 @@ JsonToCsv jsonToCsv(std::string_view text, std::string_view sep) {
   return out;
 }
 
-std::string convertJson(std::string_view request) {
-  json j = json::parse(request, nullptr, false);
-  if (!j.is_object()) j = json::object();
-  auto text = [&](const char* key, const char* fallback) {
-    return j.contains(key) && j[key].is_string() ? j[key].get<std::string>() : std::string(fallback);
-  };
-  auto flag = [&](const char* key) { return !j.contains(key) || !j[key].is_boolean() || j[key].get<bool>(); };
-  std::string sep = text("sep", "");
+namespace {
+
+// The header, then the output's bytes.
+std::vector<uint8_t> answerFrame(const json& header, const std::string& output) {
+  FrameWriter out = engine::framed(engine::dump(header), output.size());
+  if (!output.empty()) out.raw(output);
+  return out.take();
+}
+
+}  // namespace
+
+std::vector<uint8_t> convertFrame(std::span<const uint8_t> frame) {
+  FrameReader reader(frame);
+  json j = json::parse(reader.text(), nullptr, false);
+  std::span<const uint8_t> bytes = reader.bytes();
+  std::string_view text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+  engine::Options o(j);
+  std::string sep = o.text("sep");
   if (sep == "auto") sep.clear();
-  if (text("direction", "c2j") == "j2c") {
-    JsonToCsv r = jsonToCsv(text("text", ""), sep);
-    return json{{"output", r.csv}, {"lines", r.lines}, {"columns", r.columns}, {"sep", sep.empty() ? ";" : sep}}.dump(
-        -1, ' ', false, json::error_handler_t::replace);
+  if (o.text("direction", "c2j") == "j2c") {
+    JsonToCsv r = jsonToCsv(text, sep);
+    return answerFrame({{"lines", r.lines}, {"columns", r.columns}, {"sep", sep.empty() ? ";" : sep}}, r.csv);
   }
-  CsvToJsonOptions options{sep, flag("header"), flag("typed"), text("prefix", "colonne")};
-  CsvToJson r = csvToJson(text("text", ""), options);
-  return json{{"output", r.json}, {"records", r.records}, {"columns", r.columns}, {"sep", r.sep}}.dump(
-      -1, ' ', false, json::error_handler_t::replace);
+  CsvToJsonOptions options{sep, o.flag("header", true), o.flag("typed", true), o.text("prefix", "colonne")};
+  CsvToJson r = csvToJson(text, options);
+  return answerFrame({{"records", r.records}, {"columns", r.columns}, {"sep", r.sep}}, r.json);
 }
 
 }  // namespace orvane::data

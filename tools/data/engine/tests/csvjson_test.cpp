@@ -6,6 +6,7 @@
 #include <nlohmann/json.hpp>
 
 #include "orvane/common/engine_error.h"
+#include "orvane/common/frame.h"
 #include "orvane/data/csvjson.h"
 
 using namespace orvane::data;
@@ -102,12 +103,22 @@ TEST(CsvJson, RefusesWhatIsNotATable) {
   }
 }
 
-TEST(CsvJson, ThePageCallAnswersWithItsFigures) {
-  json c2j = json::parse(convertJson(R"j({"direction":"c2j","text":"a,b\n1,2\n3,4","sep":"auto"})j"));
+TEST(CsvJson, ThePageCallAnswersWithItsFiguresThenTheOutput) {
+  auto call = [](const std::string& options, std::string_view text) {
+    orvane::FrameWriter request;
+    request.bytes(options).bytes(text);
+    std::vector<uint8_t> answer = convertFrame(request.take());
+    orvane::FrameReader reader(answer);
+    json header = json::parse(reader.text());
+    std::span<const uint8_t> rest = reader.rest();
+    return std::pair{header, std::string(rest.begin(), rest.end())};
+  };
+  auto [c2j, json1] = call(R"j({"direction":"c2j","sep":"auto"})j", "a,b\n1,2\n3,4");
   EXPECT_EQ(c2j["records"], 2);
   EXPECT_EQ(c2j["columns"], 2);
   EXPECT_EQ(c2j["sep"], ",");
-  json j2c = json::parse(convertJson(R"j({"direction":"j2c","text":"[{\"x\":1}]","sep":"\t"})j"));
-  EXPECT_EQ(j2c["output"], "x\r\n1");
+  EXPECT_EQ(json::parse(json1)[1]["b"], 4);
+  auto [j2c, csv] = call(R"j({"direction":"j2c","sep":"\t"})j", "[{\"x\":1}]");
+  EXPECT_EQ(csv, "x\r\n1");
   EXPECT_EQ(j2c["sep"], "\t");
 }

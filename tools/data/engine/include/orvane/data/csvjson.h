@@ -5,6 +5,9 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
+#include <span>
+#include <vector>
 #include <string>
 #include <string_view>
 
@@ -50,8 +53,10 @@ struct JsonToCsv {
 // `sep` empty: ";".
 JsonToCsv jsonToCsv(std::string_view json, std::string_view sep);
 
-// The page's call: {direction: "c2j"|"j2c", text, sep, header, typed, prefix}
-// → {output, records|lines, columns, sep}.
-std::string convertJson(std::string_view request);
+// The page's call. A frame: the options {direction: "c2j"|"j2c", sep, header,
+// typed, prefix}, then the text's bytes → a frame: the header {records|lines,
+// columns, sep}, then the output's bytes (no JSON escaping of a large text,
+// and no copy of it inside a JSON document).
+std::vector<uint8_t> convertFrame(std::span<const uint8_t> frame);
 
 }  // namespace orvane::data
