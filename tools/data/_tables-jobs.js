@@ -15,7 +15,8 @@ export const jobs = {
       return { result: bytes, transfer: [bytes.buffer] };
     }
     const reader = e.callFrame(call, frame);
+    const header = JSON.parse(reader.text());
     const body = reader.rest();
-    return { result: { header: JSON.parse(reader.text()), body }, transfer: [body.buffer] };
+    return { result: { header, body }, transfer: [body.buffer] };
   },
 };
