@@ -106,7 +106,8 @@ Comparison compareTables(const TableRows& a, const TableRows& b, const CompareOp
     for (auto [ca, cb] : pairs) {
       const std::string& va = cellOf(ra, ca);
       const std::string& vb = cellOf(rb, cb);
-      if (norm(va) != norm(vb)) out.diffs.push_back({key, out.headersA[ca], va, vb, rowA, rowB});
+      // Texts written alike are equal under every option: only differing ones are normalised.
+      if (va != vb && norm(va) != norm(vb)) out.diffs.push_back({key, out.headersA[ca], va, vb, rowA, rowB});
     }
   };
   auto labelled = [&](const std::string& key, size_t row) { return key.empty() ? o.rowWord + " " + std::to_string(row) : key; };
@@ -117,7 +118,7 @@ Comparison compareTables(const TableRows& a, const TableRows& b, const CompareOp
       const auto& ra = a[first + i];
       const auto& rb = b[first + i];
       for (size_t c = 0; c < std::max(ra.size(), rb.size()); ++c) {
-        if (norm(cellOf(ra, c)) == norm(cellOf(rb, c))) continue;
+        if (cellOf(ra, c) == cellOf(rb, c) || norm(cellOf(ra, c)) == norm(cellOf(rb, c))) continue;
         const std::string& name = c < out.headersA.size() ? out.headersA[c] : out.headersB[c];
         out.diffs.push_back({office::cellRef(static_cast<int64_t>(first + i), static_cast<int64_t>(c)), name,
                              cellOf(ra, c), cellOf(rb, c), first + i + 1, first + i + 1});
