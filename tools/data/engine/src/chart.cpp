@@ -18,8 +18,22 @@ constexpr double kPi = 3.14159265358979323846;
 
 const char* colour(size_t i) { return kPalette[i % std::size(kPalette)]; }
 
-// A coordinate rounded to two decimals, written as JavaScript writes it.
-std::string n(double v) { return numberToString(jsRound(v * 100) / 100); }
+// A coordinate rounded to two decimals, written as JavaScript writes it
+// (String(Math.round(v * 100) / 100)): from the integer of hundredths, whose
+// decimal form is the shortest that reads back below 1e15 of them.
+std::string n(double v) {
+  double hundredths = jsRound(v * 100);
+  if (!(std::abs(hundredths) < 1e15)) return numberToString(hundredths / 100);
+  int64_t h = static_cast<int64_t>(hundredths);
+  uint64_t a = static_cast<uint64_t>(h < 0 ? -h : h);
+  std::string out = (h < 0 ? "-" : "") + std::to_string(a / 100);
+  if (uint64_t f = a % 100; f != 0) {
+    out += '.';
+    out += static_cast<char>('0' + f / 10);
+    if (f % 10 != 0) out += static_cast<char>('0' + f % 10);
+  }
+  return out;
+}
 
 // Characters, not bytes, for the width estimates.
 size_t length(const std::string& s) {

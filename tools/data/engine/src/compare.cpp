@@ -71,7 +71,7 @@ std::string normalisedCell(std::string_view value, bool trim, bool numbers) {
     }
   }
   std::optional<PlainDecimal> d = readPlainDecimal(compact);
-  if (d && d->significant <= kExactDigits) return numberToString(d->value);
+  if (d && d->significant <= kExactDigits) return plainNumberText(compact, *d);
   return std::string(v);
 }
 

@@ -90,7 +90,7 @@ std::string typedJson(std::string_view cell) {
   size_t digits = t[0] == '-' ? 1 : 0;
   if (t.size() > digits + 1 && t[digits] == '0' && t[digits + 1] >= '0' && t[digits + 1] <= '9') return jsonText(cell);
   std::optional<PlainDecimal> d = readPlainDecimal(t);
-  if (d && !(d->integer && d->digits >= 16) && d->significant <= kExactDigits) return numberToString(d->value);
+  if (d && !(d->integer && d->digits >= 16) && d->significant <= kExactDigits) return plainNumberText(t, *d);
   return jsonText(cell);
 }
 

@@ -8,6 +8,8 @@
 #include "orvane/common/engine_error.h"
 #include "orvane/common/frame.h"
 #include "orvane/data/csvjson.h"
+#include "orvane/data/number_text.h"
+#include "orvane/common/js_number.h"
 
 using namespace orvane::data;
 using nlohmann::json;
@@ -121,4 +123,13 @@ TEST(CsvJson, ThePageCallAnswersWithItsFiguresThenTheOutput) {
   auto [j2c, csv] = call(R"j({"direction":"j2c","sep":"\t"})j", "[{\"x\":1}]");
   EXPECT_EQ(csv, "x\r\n1");
   EXPECT_EQ(j2c["sep"], "\t");
+}
+
+TEST(CsvJson, NumbersWrittenFromTheirDigitsAsJavaScriptWritesThem) {
+  // Against the shortest-digits writer, on the forms a cell takes.
+  for (const char* text : {"0", "-0", "007.500", "-12,50", "+3", "123456789012345", "0.000001", "0.0000001", "-0.00000012", "100", "1.10"}) {
+    std::optional<PlainDecimal> d = readPlainDecimal(text);
+    ASSERT_TRUE(d.has_value()) << text;
+    EXPECT_EQ(plainNumberText(text, *d), orvane::numberToString(d->value)) << text;
+  }
 }

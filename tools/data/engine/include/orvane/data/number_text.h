@@ -4,6 +4,7 @@
 #pragma once
 
 #include <optional>
+#include <string>
 #include <string_view>
 
 namespace orvane::data {
@@ -23,5 +24,11 @@ struct PlainDecimal {
 // point or comma followed by digits. Nothing else (no spaces, exponents,
 // groups): those are for the callers that know the column's writing.
 std::optional<PlainDecimal> readPlainDecimal(std::string_view text);
+
+// The number of a plain decimal of at most 15 significant digits written as
+// JavaScript writes it (String(Number(…))), from its digits: no leading or
+// trailing zeros, "0" for zero, "." as the mark. Much cheaper than finding
+// the shortest digits of the double, which these digits already are.
+std::string plainNumberText(std::string_view text, const PlainDecimal& d);
 
 }  // namespace orvane::data
