@@ -10,6 +10,7 @@
 
 #include "orvane/common/csv.h"
 #include "orvane/common/js_number.h"
+#include "orvane/common/text_codec.h"
 #include "orvane/common/wasm_boundary.h"
 #include "orvane/data/number_text.h"
 #include "orvane/data/table_messages.h"
@@ -19,8 +20,34 @@ namespace {
 
 using nlohmann::json;
 
+// A JSON string as JSON.stringify writes it; bytes that are not UTF-8 become U+FFFD.
 std::string jsonText(std::string_view text) {
-  return json(std::string(text)).dump(-1, ' ', false, json::error_handler_t::replace);
+  if (!isUtf8(text)) return jsonText(toWellFormedUtf8(text));
+  static constexpr char kHex[] = "0123456789abcdef";
+  std::string out;
+  out.reserve(text.size() + 2);
+  out += '"';
+  for (char c : text) {
+    switch (c) {
+      case '"': out += "\\\""; break;
+      case '\\': out += "\\\\"; break;
+      case '\b': out += "\\b"; break;
+      case '\f': out += "\\f"; break;
+      case '\n': out += "\\n"; break;
+      case '\r': out += "\\r"; break;
+      case '\t': out += "\\t"; break;
+      default:
+        if (static_cast<unsigned char>(c) < 0x20) {
+          out += "\\u00";
+          out += kHex[(c >> 4) & 0xF];
+          out += kHex[c & 0xF];
+        } else {
+          out += c;
+        }
+    }
+  }
+  out += '"';
+  return out;
 }
 
 void checkSize(std::string_view text) {

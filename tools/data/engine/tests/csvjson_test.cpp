@@ -133,3 +133,9 @@ TEST(CsvJson, NumbersWrittenFromTheirDigitsAsJavaScriptWritesThem) {
     EXPECT_EQ(plainNumberText(text, *d), orvane::numberToString(d->value)) << text;
   }
 }
+
+TEST(CsvJson, TextsEscapedAsJsonStringifyWritesThem) {
+  for (std::string text : {std::string("a\x01\"\\\b\f\n\r\t/é€😀"), std::string("\x7f"), std::string("bad \xff byte")}) {
+    EXPECT_EQ(typedJson(" " + text), json(" " + text).dump(-1, ' ', false, json::error_handler_t::replace)) << text;
+  }
+}
