@@ -41,6 +41,10 @@ constexpr std::array kCommands = {
     Command{"json", "format|compact|check [FILE]", "indents, compacts or checks JSON, numbers and key order as written", jsonCommand},
     Command{"css", "minify [--keep-long] [FILE]", "minifies a style sheet", cssCommand},
     Command{"invisible", "scan|clean [OPTIONS] [FILE]", "lists or removes invisible characters and look-alike letters", invisibleCommand},
+    Command{"data", "csv-to-json [IN] [--sep SEP] [--no-header] [--text] | json-to-csv [IN] [--sep SEP] [--bom] | "
+            "diff A B [--key COLUMN] [--position] | pivot IN --rows COLUMN [--columns COLUMN] [--values COLUMN] [--agg OP] | "
+            "chart [IN] --kind KIND -o OUT.svg | fake [--rows N] [--fields F] [--format csv|json|sql] [--seed S]",
+            "the data tools on tables: CSV and JSON, comparison, pivot, chart, test data", dataCommand},
 };
 
 void printHelp(std::ostream& out) {

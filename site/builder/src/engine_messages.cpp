@@ -2,6 +2,7 @@
 // table is listed here once; the build then checks its translations.
 #include "orvane/common/messages.h"
 #include "orvane/data/messages.h"
+#include "orvane/data/table_messages.h"
 #include "orvane/finance/messages.h"
 #include "orvane/images/messages.h"
 #include "orvane/finance/performance_messages.h"
@@ -45,6 +46,9 @@ std::vector<MessageTable> engineMessageTables() {
       pdfworkshop::kAtelierMessages,
       data::kDataMessages,
       images::kImagesMessages,
+      data::kCsvJsonMessages,
+      data::kCompareMessages,
+      data::kFakeDataMessages,
   };
 }
 
