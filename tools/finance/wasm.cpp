@@ -2,7 +2,10 @@
 // and out; errors are EngineError records with their French sentence.
 #include "orvane/common/wasm_boundary.h"
 #include "orvane/finance/billsplit.h"
+#include "orvane/finance/depreciation.h"
+#include "orvane/finance/investment.h"
 #include "orvane/finance/loans.h"
+#include "orvane/finance/receivables.h"
 #include "orvane/finance/table_export.h"
 #include "orvane/finance/vat.h"
 
@@ -44,4 +47,35 @@ ORVANE_EXPORT OrvaneResult* orvane_finance_table_pdf(const uint8_t* request, uin
 // A restaurant bill split in equal shares or by consumption (see orvane/finance/billsplit.h).
 ORVANE_EXPORT OrvaneResult* orvane_finance_bill_split(const uint8_t* request, uint32_t length) {
   return guarded([&] { return orvane::finance::billSplitJson(view(request, length)); });
+}
+
+// Investment appraisal and compound growth (see orvane/finance/investment.h).
+ORVANE_EXPORT OrvaneResult* orvane_finance_appraisal(const uint8_t* request, uint32_t length) {
+  return guarded([&] { return orvane::finance::appraisalJson(view(request, length)); });
+}
+
+ORVANE_EXPORT OrvaneResult* orvane_finance_compound(const uint8_t* request, uint32_t length) {
+  return guarded([&] { return orvane::finance::compoundJson(view(request, length)); });
+}
+
+// A fixed asset's depreciation plan (see orvane/finance/depreciation.h).
+ORVANE_EXPORT OrvaneResult* orvane_finance_depreciation(const uint8_t* request, uint32_t length) {
+  return guarded([&] { return orvane::finance::planJson(view(request, length)); });
+}
+
+// Late penalties, discounting, the aged balance and payment days (see orvane/finance/receivables.h).
+ORVANE_EXPORT OrvaneResult* orvane_finance_late_penalty(const uint8_t* request, uint32_t length) {
+  return guarded([&] { return orvane::finance::latePenaltyJson(view(request, length)); });
+}
+
+ORVANE_EXPORT OrvaneResult* orvane_finance_discount(const uint8_t* request, uint32_t length) {
+  return guarded([&] { return orvane::finance::discountJson(view(request, length)); });
+}
+
+ORVANE_EXPORT OrvaneResult* orvane_finance_aging(const uint8_t* request, uint32_t length) {
+  return guarded([&] { return orvane::finance::agingJson(view(request, length)); });
+}
+
+ORVANE_EXPORT OrvaneResult* orvane_finance_payment_days(const uint8_t* request, uint32_t length) {
+  return guarded([&] { return orvane::finance::paymentDaysJson(view(request, length)); });
 }
