@@ -76,7 +76,7 @@ test("discounting: the worked bill, bills all due today without an infinity, and
   assert.equal(plain(view.early.summary[3][1]), "36,73 %");
   const today = present(bank, [{ nom: "Effet 1", nominal: "10000", jours: "0" }, { nom: "Effet 2", nominal: "500", jours: "0" }]);
   assert.equal(plain(today.sub), "Tous les effets arrivent à échéance aujourd'hui : sans durée, les agios de 39,50 € n'ont pas d'équivalent annuel.");
-  assert.doesNotMatch(JSON.stringify(today), /Infinity|NaN|null/);
+  assert.doesNotMatch(JSON.stringify(today), /Infinity|NaN|\bnull\b/);
   assert.equal(present({ ...bank, jourEscompte: "30" }, [{ nom: "Effet 1", nominal: "10000", jours: "60" }]).early.invalid, T("earlyInvalid"));
 });
 
