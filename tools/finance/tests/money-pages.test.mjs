@@ -125,7 +125,7 @@ test("days late and days to the as-of date are the calendar days Python's dateti
   const python = JSON.parse(execFileSync("/usr/bin/python3", ["-c", "import json,sys,datetime as d;p=json.load(sys.stdin);print(json.dumps([(d.date.fromisoformat(b)-d.date.fromisoformat(a)).days for a,b in p]))"], { input: JSON.stringify(pairs) }).toString());
   pairs.forEach(([due, asOf], index) => {
     const days = engine.callJson("orvane_finance_late_penalty", { arrete: asOf, factures: [{ montant: 1, echeance: due }] }).rows[0].days;
-    const balance = engine.callJson("orvane_finance_aging", { arrete: asOf, creances: [{ client: "x", montant: 1, echeance: due }] }).detail[0].days;
+    const balance = engine.callJson("orvane_finance_aging", { arrete: asOf, creances: [{ client: "x", montant: 1, echeance: due }] }).detail[0][1];
     assert.equal(days, python[index], `${due} → ${asOf}`);
     assert.equal(balance, python[index], `${due} → ${asOf}`);
   });

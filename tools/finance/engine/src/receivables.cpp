@@ -248,7 +248,8 @@ std::string agingJson(std::string_view text) {
   for (const auto& c : a.clients)
     clients.push_back({{"client", c.client}, {"cells", c.cells}, {"total", c.total}, {"overdue", c.overdue}, {"avgAge", maybe(c.avgAge)}});
   nlohmann::json detail = nlohmann::json::array();
-  for (const auto& d : a.detail) detail.push_back({{"index", d.index}, {"days", d.days}, {"bucket", d.bucket}});
+  // [index, days late, bracket] per receivable counted: arrays, not objects, for a 5,000-row balance on each keystroke.
+  for (const auto& d : a.detail) detail.push_back({d.index, d.days, d.bucket});
   const int s = static_cast<int>(step);
   nlohmann::json answer{{"bounds", {0, s, 2 * s, 3 * s}},
                         {"buckets", a.buckets},

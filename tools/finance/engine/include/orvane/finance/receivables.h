@@ -94,7 +94,8 @@ struct CountBack {
 CountBack countBack(double outstanding, const std::vector<CountBackMonth>& months);
 
 // The pages' calls (JSON in and out, dates "YYYY-MM-DD", rates in percent,
-// absent values null). See the README for the fields.
+// absent values null; the aged balance's detail as [index, days late,
+// bracket] arrays). See the README for the fields.
 std::string latePenaltyJson(std::string_view request);
 std::string discountJson(std::string_view request);
 std::string agingJson(std::string_view request);
