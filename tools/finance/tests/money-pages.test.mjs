@@ -4,9 +4,13 @@
 // counts against Python's datetime.
 import assert from "node:assert/strict";
 import { execFileSync } from "node:child_process";
+import { mkdtempSync, rmSync, writeFileSync } from "node:fs";
+import { tmpdir } from "node:os";
+import { join } from "node:path";
 import { test } from "node:test";
 
-import { formats, financeEngine } from "/tools/_finance?v=1";
+import { composerNote } from "/tools/_note?v=1";
+import { formats, financeEngine, pdfTable, toCsv } from "/tools/_finance?v=1";
 import * as aging from "/tools/aging-balance?v=1";
 import * as compound from "/tools/compound-interest?v=1";
 import * as depreciation from "/tools/depreciation-schedule?v=1";
@@ -18,12 +22,17 @@ const engine = await financeEngine();
 const format = formats("fr-FR");
 const plain = (text) => String(text).replace(/[\u00a0\u202f]/g, " ");
 const labels = (module) => (key) => module.FR[key];
+// What each test presented: export descriptions and note records, checked through the exports at the end.
+const exported = [];
+const notes = [];
 
 test("depreciation: the straight-line plan from 1 April, its method texts and its check", () => {
   const T = labels(depreciation);
   const read = depreciation.lire({ valeur: "12000", residuel: "0", annees: "5", coefficient: "1,75", mode: "lineaire", miseEnService: "2026-04-01", premierMois: "0" }, T);
   const plan = depreciation.calculer(engine, read.demande);
   const view = depreciation.presenter(plan, read.demande, { T, format, currency: "EUR", tag: "fr-FR" });
+  exported.push(view.description);
+  notes.push(depreciation.noteRecord(plan, read.demande, { T, format, currency: "EUR", typed: {}, tag: "fr-FR" }));
   assert.equal(plain(view.phrase), "Annuité pleine de 2 400,00 €, répartie sur 6 exercices comptables.");
   assert.equal(view.rows[0][6], "linéaire 20,00 %, prorata 75,34 %");
   assert.deepEqual(view.rows.map((row) => plain(row[3])), ["1 808,22", "2 400,00", "2 400,00", "2 400,00", "2 400,00", "591,78"]);
@@ -50,7 +59,10 @@ test("late penalties: the worked invoice, the principal-only sentence, rows with
   const rows = [{ reference: "F-0001", montant: "12000", echeance: "2026-01-01" }, { reference: "F-0002", montant: "500", echeance: "" }];
   const read = late.lire(settings, rows, T);
   assert.equal(read.kept.length, 1);
-  const view = late.presenter(late.calculer(engine, read.demande), read.demande, read.kept, { T, format, currency: "EUR", assiette: "ttc", tag: "fr-FR" });
+  const answer = late.calculer(engine, read.demande);
+  const view = late.presenter(answer, read.demande, read.kept, { T, format, currency: "EUR", assiette: "ttc", tag: "fr-FR" });
+  exported.push(view.description);
+  notes.push(late.noteRecord(answer, read.demande, read.kept, { T, format, currency: "EUR", assiette: "ttc", typed: {}, tag: "fr-FR" }));
   assert.equal(plain(view.phrase), "Total réclamable au 15/02/2026 : 12 217,53 €, dont 177,53 € de pénalités et 40,00 € d'indemnités.");
   assert.deepEqual(view.rows[0].slice(3, 7).map(plain), ["45", "177,53", "40,00", "12 217,53"]);
   const at360 = late.lire({ ...settings, base: "360" }, rows, T);
@@ -70,6 +82,7 @@ test("discounting: the worked bill, bills all due today without an infinity, and
     return discount.presenter(discount.calculer(engine, read.demande), read, { T, format, currency: "EUR" });
   };
   const view = present(bank, [{ nom: "Effet 1", nominal: "10000", jours: "60" }]);
+  exported.push(view.description);
   assert.equal(plain(view.phrase), "Net porté en compte : 9 878,67 € pour 10 000,00 € de nominal remis.");
   assert.equal(plain(view.sub), "Les agios de 121,33 € représentent un coût réel de 7,37 % par an, contre un taux d'escompte affiché de 6,00 %.");
   assert.deepEqual(view.rows[0].slice(4, 9).map(plain), ["103,33", "15,00", "3,00", "121,33", "9 878,67"]);
@@ -91,6 +104,7 @@ test("aged balance: the worked balance, its brackets and concentration", () => {
   ];
   const read = aging.lire({ arrete: "2026-02-15", pas: "30", provision0: "0", provision1: "0", provision2: "0", provision3: "0", provision4: "0" }, rows, T);
   const view = aging.presenter(aging.calculer(engine, read.demande), read.demande, read.kept, { T, format, currency: "EUR", tag: "fr-FR" });
+  exported.push(view.description);
   assert.equal(plain(view.phrase), "Encours de 55 000,00 € au 15/02/2026 dont 47 000,00 € en retard.");
   assert.match(plain(view.sub), /^L'âge moyen pondéré des créances échues est de 81,9 jours et 54,55 % de l'encours dépasse 60 jours de retard\.$/);
   assert.deepEqual(aging.bucketLabels(30, T), ["Non échu", "1 à 30 j", "31 à 60 j", "61 à 90 j", "Plus de 90 j"]);
@@ -109,6 +123,7 @@ test("payment days: the count-back against the balance-sheet ratio, and receivab
     return dso.presenter(dso.calculer(engine, read.demande), read.demande, months, { T, format, currency: "EUR", tag: "fr-FR" });
   };
   const view = present({ ...base, mois0: "100000", mois1: "80000" });
+  exported.push(view.description);
   assert.equal(view.phrase, "Délai moyen de paiement client : 49,8 jours par la méthode du compte à rebours, versus 54,8 jours par la méthode du bilan.");
   assert.equal(view.sub, "Différence de 5,0 jours entre les deux méthodes : l'activité est saisonnière et le décompte décrit plus précisément la situation actuelle.");
   assert.deepEqual(view.rows.map((row) => row[5]), ["31,00", "18,75"]);
@@ -129,4 +144,30 @@ test("days late and days to the as-of date are the calendar days Python's dateti
     assert.equal(days, python[index], `${due} → ${asOf}`);
     assert.equal(balance, python[index], `${due} → ${asOf}`);
   });
+});
+
+test("each page's table goes through the finance CSV and PDF, and each note through the paperwork engine", async () => {
+  assert.equal(exported.length, 5);
+  const dir = mkdtempSync(join(tmpdir(), "orvane-money-"));
+  try {
+    for (const description of exported) {
+      const csv = toCsv(engine, description);
+      assert.ok(csv.startsWith("\ufeff"), description.base);
+      // Labels, rows and totals, one line each.
+      assert.equal(csv.split("\r\n").length - 1, description.rows.length + 2, description.base);
+      const pdf = pdfTable(engine, description, { now: Date.UTC(2027, 0, 2), id: "00112233445566778899aabbccddeeff" });
+      assert.deepEqual(pdf.unprintable, [], description.base);
+      const file = join(dir, description.base + ".pdf");
+      writeFileSync(file, pdf.bytes);
+      execFileSync("qpdf", ["--check", file], { stdio: "pipe" });
+      const text = execFileSync("pdftotext", ["-layout", file, "-"]).toString();
+      assert.ok(text.includes(description.title), description.base);
+    }
+    for (const record of notes) {
+      const note = await composerNote(record, { locale: "fr", now: Date.UTC(2027, 0, 2), id: "00112233445566778899aabbccddeeff" });
+      assert.equal(String.fromCharCode(...note.bytes.slice(0, 5)), "%PDF-", record.outil);
+    }
+  } finally {
+    rmSync(dir, { recursive: true, force: true });
+  }
 });

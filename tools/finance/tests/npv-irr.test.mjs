@@ -10,6 +10,7 @@ installToolPage("fr", "npv-irr");
 const { FR, noteRecord, presenter } = await import("/tools/npv-irr?v=1");
 const { formats } = await import("/tools/_finance?v=1");
 const { financeEngine } = await import("/tools/_finance?v=1");
+const { composerNote } = await import("/tools/_note?v=1");
 
 const host = document.getElementById("tool");
 const $ = (selector) => host.querySelector(selector);
@@ -76,4 +77,10 @@ test("the note names the search on the whole range for a single sign change, and
   assert.match(single.expression, /tout l'intervalle ouvert au-delà de −100 %/);
   assert.equal(plain(single.resultat), "1 500,000 %");
   assert.equal(record([-100, 230, -132]).etapes.find((step) => step.libelle === FR.stepIrr).resultat, FR.notUnique);
+  // The paperwork engine composes the note of each kind of record.
+  for (const flux of [[-100, 1600], [-100, 230, -132], [0, 10, 10]]) {
+    const note = await composerNote(record(flux), { locale: "fr", now: Date.UTC(2027, 0, 2), id: "00112233445566778899aabbccddeeff" });
+    assert.equal(String.fromCharCode(...note.bytes.slice(0, 5)), "%PDF-", String(flux));
+    assert.deepEqual(note.unprintable, [], String(flux));
+  }
 });
