@@ -176,7 +176,9 @@ function buildForm(host, engine) {
   const F = tr("_finance", FINANCE_FR);
   const format = formats(TAG);
   const today = isoToday();
-  const openingDue = isoToday(new Date(Date.now() - DEFAULTS.retard * 86400000));
+  // 45 calendar days before today, counted on the calendar (not in milliseconds, which a clock change would shift).
+  const now = new Date();
+  const openingDue = isoToday(new Date(now.getFullYear(), now.getMonth(), now.getDate() - DEFAULTS.retard, 12));
   const inputs = {
     taux: numIn(DEFAULTS.taux, { name: "taux" }),
     base: selectIn([["365", T("base365")], ["360", T("base360")]], DEFAULTS.base, "base"),
