@@ -27,9 +27,12 @@ constexpr std::array kCommands = {
             "schedule --capital C --rate R --periods N [--per-year 12|4|2|1] [--mode annuite|capital|infine] [--deferred N] "
             "[--insurance R --insurance-base initial|restant] [--format json|csv] | payment (the options of schedule) | "
             "capacity --income M [--charges M] --ratio R --rate R --years Y [--insurance R] [--deposit D] | "
-            "apr --capital C --rate R --periods N [--per-year P] [--upfront F] [--per-period F] [--balloon B]",
+            "apr --capital C --rate R --periods N [--per-year P] [--upfront F] [--per-period F] [--balloon B] | "
+            "npv --flows F0,F1,... --rate R | irr --flows F0,F1,... | depreciation --value V --years Y --service DATE [...] | "
+            "late-penalty --as-of DATE --invoices AMOUNT@DATE,... [...] | aging --as-of DATE [...] < RECEIVABLES.csv (SUB --help for each)",
             "loan schedules closed to the cent, the monthly payment, the borrowing capacity and the effective annual rate "
-            "(rates in percent a year; JSON with every row, the totals and the checks)",
+            "(rates in percent a year; JSON with every row, the totals and the checks); net present value and every internal rate, "
+            "depreciation plans, late-payment penalties and the aged balance of receivables (JSON or CSV)",
             financeCommand},
     Command{"words", "AMOUNT [--currency EUR|MAD]", "writes an amount in French words, as an acknowledgment of debt or a cheque does", wordsCommand},
     Command{"deadline", "DATE N days|working|weeks|months|years [--start-counts]", "computes a deadline from a start date and a duration, with the rule applied (JSON)", deadlineCommand},

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <nlohmann/json.hpp>
+#include <sstream>
 
 #include "run_cli.h"
 
@@ -67,6 +68,75 @@ TEST(FinanceCommand, WrongCommandLinesAndRefusedLoans) {
     EXPECT_EQ(outcome.out, "") << c.inErr;
     EXPECT_NE(outcome.err.find(c.inErr), std::string::npos) << outcome.err;
   }
+}
+
+TEST(FinanceCommand, AppraisalListsEveryRateAndThePlansAndPenaltiesAreThePagesFigures) {
+  const auto npv = json({"finance", "npv", "--flows", "-10000,3000,3000,3000,3000", "--rate", "8"});
+  EXPECT_NEAR(npv["npv"].get<double>(), -63.62, 0.005);
+  EXPECT_NEAR(npv["irr"].get<double>(), 0.07714, 5e-6);
+  struct Rates { std::string flows; std::vector<double> roots; };
+  for (const Rates& c : std::vector<Rates>{{"-100,230,-132", {0.1, 0.2}}, {"-100,1600", {15}}, {"-100,5", {-0.95}}, {"0,3000,3000", {}}}) {
+    const auto irr = json({"finance", "irr", "--flows", c.flows});
+    ASSERT_EQ(irr["roots"].size(), c.roots.size()) << c.flows;
+    for (size_t i = 0; i < c.roots.size(); ++i) EXPECT_NEAR(irr["roots"][i].get<double>(), c.roots[i], 1e-9) << c.flows;
+  }
+  // CSV: one rate a line, in percent.
+  std::istringstream lines(runCli({"finance", "irr", "--flows", "-100,230,-132", "--format", "csv"}).out);
+  std::vector<double> percents;
+  for (std::string line; std::getline(lines, line);) percents.push_back(std::stod(line));
+  ASSERT_EQ(percents.size(), 2u);
+  EXPECT_NEAR(percents[0], 10, 1e-9);
+  EXPECT_NEAR(percents[1], 20, 1e-9);
+  const auto plan = runCli({"finance", "depreciation", "--value", "12000", "--years", "5", "--service", "2026-04-01", "--format", "csv"});
+  EXPECT_NE(plan.out.find("\r\n2026;12000;"), std::string::npos);
+  EXPECT_NE(plan.out.find(";1808.22;1808.22;10191.78;lineaire\r\n"), std::string::npos);
+  EXPECT_NE(plan.out.find("\r\n2031;12000;"), std::string::npos);
+  EXPECT_NE(plan.out.find("\r\ntotal;;;12000;12000;;\r\n"), std::string::npos);
+  const auto declining = json({"finance", "depreciation", "--value", "12000", "--years", "5", "--service", "2026-01-01", "--method", "degressif",
+                               "--coefficient", "1.75"});
+  EXPECT_EQ(declining["plan"]["rows"][3]["annuity"], 1647.75);
+  const auto penalty = json({"finance", "late-penalty", "--as-of", "2026-02-15", "--invoices", "12000@2026-01-01", "--rate", "12", "--fee", "40"});
+  EXPECT_EQ(penalty["totals"]["penalty"], 177.53);
+  EXPECT_EQ(penalty["totals"]["total"], 12217.53);
+  EXPECT_EQ(json({"finance", "late-penalty", "--as-of", "2026-02-15", "--invoices", "12000@2026-01-01", "--rate", "12", "--base", "360"})["totals"]["penalty"], 180);
+  // A negative flow in the CSV stays a number: the formula guard is for texts only.
+  EXPECT_NE(runCli({"finance", "npv", "--flows", "-100,110", "--rate", "10", "--format", "csv"}).out.find("\r\n0;-100;1;-100;-100;-100\r\n"), std::string::npos);
+}
+
+TEST(FinanceCommand, AgingReadsTheReceivablesTableOnStandardInput) {
+  const std::string receivables =
+      "customer;invoice;amount;due\nA;F-1;12000;2026-01-01\nB;F-2;5000;2026-01-20\nC;F-3;30000;2025-11-01\nC;F-4;8000;2026-03-01\n"
+      "D;F-5;abc;2026-01-01\n";
+  const auto outcome = runCli({"finance", "aging", "--as-of", "2026-02-15"}, receivables);
+  ASSERT_EQ(outcome.status, 0) << outcome.err;
+  const auto aging = nlohmann::json::parse(outcome.out);
+  EXPECT_EQ(aging["total"], 55000);
+  EXPECT_NEAR(aging["avgAge"].get<double>(), 81.91, 0.005);
+  EXPECT_NEAR(aging["top1"].get<double>(), 0.6909, 0.00005);
+  EXPECT_NE(outcome.err.find("2 line(s)"), std::string::npos);  // the header and the unreadable amount
+  const auto csv = runCli({"finance", "aging", "--as-of", "2026-02-15", "--format", "csv"}, "A,F-1,12000,2026-01-01\n");
+  EXPECT_NE(csv.out.find("\r\nA;0;0;12000;0;0;12000;45\r\n"), std::string::npos);
+  EXPECT_NE(runCli({"finance", "aging", "--help"}).out.find("customer;invoice;amount;due"), std::string::npos);
+}
+
+TEST(FinanceCommand, WrongAppraisalAndReceivablesCommandLines) {
+  struct Case { std::vector<std::string> args; std::string inErr; };
+  for (const auto& c : std::vector<Case>{
+           {{"finance", "npv", "--flows", "-100,110"}, "--rate is required"},
+           {{"finance", "irr", "--flows", "-100"}, "at least two flows"},
+           {{"finance", "irr", "--flows", "-100,x"}, "'x' is not a number"},
+           {{"finance", "depreciation", "--value", "1000", "--years", "5", "--service", "2026-02-30"}, "is not a date"},
+           {{"finance", "depreciation", "--value", "1000", "--years", "5", "--service", "2026-01-01", "--method", "rapide"}, "--method is"},
+           {{"finance", "late-penalty", "--as-of", "2026-02-15", "--invoices", "12000"}, "is not AMOUNT@YYYY-MM-DD"},
+           {{"finance", "late-penalty", "--as-of", "2026-02-15", "--invoices", "1@2026-01-01", "--base", "300"}, "--base is 365 or 360"},
+           {{"finance", "aging", "--as-of", "2026-02-15", "--provisions", "1,2"}, "five rates"},
+       }) {
+    const auto outcome = runCli(c.args);
+    EXPECT_EQ(outcome.status, 2) << c.inErr;
+    EXPECT_NE(outcome.err.find(c.inErr), std::string::npos) << outcome.err;
+  }
+  const auto nothing = runCli({"finance", "depreciation", "--value", "1000", "--residual", "1000", "--years", "5", "--service", "2026-01-01"});
+  EXPECT_EQ(nothing.status, 1);
 }
 
 }  // namespace

@@ -19,6 +19,7 @@ export const FR = /* libellés */ {
   "unprintable": "Les polices standard du PDF ne savent pas imprimer ces caractères, qui y apparaîtront comme « ? » : {characters}. Cliquez à nouveau pour télécharger quand même.",
   "mentionCompta": "Ce calcul est un outil de simulation. Il n'est ni un conseil comptable, ni un conseil fiscal, ni un conseil en investissement, et il ne remplace pas l'examen de votre situation par un expert-comptable ou un conseil qualifié. Les montants, taux et durées employés sont ceux que vous avez saisis : ils n'ont pas été vérifiés. Faites valider tout résultat avant de l'utiliser dans une déclaration, un contrat, un dossier de financement ou une décision de gestion.",
   "mentionBareme": "Aucun taux de cotisation, aucune tranche d'imposition et aucun coefficient fiscal n'est pré-rempli à une valeur légale : ces barèmes changent au moins chaque année et diffèrent selon le pays. Vous saisissez les taux applicables à votre situation, à la date qui vous concerne. Un calcul fondé sur un barème périmé donne un résultat crédible et faux.",
+  "removeRow": "Retirer cette ligne",
   "mentionTaux": "Aucun taux de change n'est fourni par cette page. Le site ne fait aucun appel réseau : il ne peut donc pas connaître le cours du jour, et il refuse d'afficher un taux figé qui ressemblerait à un cours actuel. Saisissez le taux de votre relevé bancaire, de votre contrat ou de votre facture — c'est celui qui vous sera appliqué."
 };
 
@@ -94,6 +95,24 @@ export const { nf, ni, money, pct } = formats(TAG);
 
 /** A field's text read as the page's language writes numbers (the kit's readNumber). */
 export const readField = (input, locale = LOCALE) => readNumber(input.value, locale);
+
+/**
+ * Several fields' texts read as numbers: { values }, or { missing: name } for
+ * the first required field that is empty or unreadable, or { ambiguous:
+ * invitation } for a number that reads two ways. An empty field listed in
+ * `optional` takes the value given there.
+ */
+export function readNumbers(texts, names, { optional = {}, locale = LOCALE } = {}) {
+  const values = {};
+  for (const name of names) {
+    const reading = readNumber(texts[name] ?? "", locale);
+    if (reading.state === "ambiguous") return { ambiguous: reading.invitation };
+    if (reading.state === "number") values[name] = reading.value;
+    else if (reading.state === "empty" && name in optional) values[name] = optional[name];
+    else return { missing: name };
+  }
+  return { values };
+}
 
 // ---- dates (the device's local calendar) ------------------------------------
 
@@ -360,6 +379,36 @@ export function liveTable() {
     return frame;
   };
   return { element: frame, show };
+}
+
+/**
+ * An editable list of rows (invoices, bills, receivables): `make(values)`
+ * returns { element, read() } for one row; each row gets a remove button,
+ * disabled while it is the only row, so that the list is never empty.
+ * `changed` is called after a row is added or removed.
+ */
+export function rowList(make, changed) {
+  const element = el("div", { class: "fin-rows" });
+  const rows = [];
+  const refresh = () => {
+    for (const entry of rows) entry.remove.disabled = rows.length === 1;
+  };
+  const add = (values) => {
+    const made = make(values);
+    const entry = { made, remove: button(T()("removeRow"), () => {
+      if (rows.length === 1) return;
+      rows.splice(rows.indexOf(entry), 1);
+      made.element.remove();
+      refresh();
+      changed();
+    }, true) };
+    made.element.append(entry.remove);
+    rows.push(entry);
+    element.append(made.element);
+    refresh();
+    return made;
+  };
+  return { element, add, read: () => rows.map((entry) => entry.made.read()), count: () => rows.length };
 }
 
 /** Label/value pairs as a definition list; a pair whose label is null is skipped. */

@@ -3,8 +3,11 @@
 #include "orvane/common/wasm_boundary.h"
 #include "orvane/finance/billsplit.h"
 #include "orvane/finance/cashflow.h"
+#include "orvane/finance/depreciation.h"
+#include "orvane/finance/investment.h"
 #include "orvane/finance/loans.h"
 #include "orvane/finance/performance.h"
+#include "orvane/finance/receivables.h"
 #include "orvane/finance/table_export.h"
 #include "orvane/finance/vat.h"
 
@@ -76,4 +79,35 @@ ORVANE_EXPORT OrvaneResult* orvane_finance_cashflow(const uint8_t* request, uint
 
 ORVANE_EXPORT OrvaneResult* orvane_finance_cashflow_xlsx(const uint8_t* request, uint32_t length) {
   return guarded([&] { return orvane::finance::planWorkbook(view(request, length)); });
+}
+
+// Investment appraisal and compound growth (see orvane/finance/investment.h).
+ORVANE_EXPORT OrvaneResult* orvane_finance_appraisal(const uint8_t* request, uint32_t length) {
+  return guarded([&] { return orvane::finance::appraisalJson(view(request, length)); });
+}
+
+ORVANE_EXPORT OrvaneResult* orvane_finance_compound(const uint8_t* request, uint32_t length) {
+  return guarded([&] { return orvane::finance::compoundJson(view(request, length)); });
+}
+
+// A fixed asset's depreciation plan (see orvane/finance/depreciation.h).
+ORVANE_EXPORT OrvaneResult* orvane_finance_depreciation(const uint8_t* request, uint32_t length) {
+  return guarded([&] { return orvane::finance::planJson(view(request, length)); });
+}
+
+// Late penalties, discounting, the aged balance and payment days (see orvane/finance/receivables.h).
+ORVANE_EXPORT OrvaneResult* orvane_finance_late_penalty(const uint8_t* request, uint32_t length) {
+  return guarded([&] { return orvane::finance::latePenaltyJson(view(request, length)); });
+}
+
+ORVANE_EXPORT OrvaneResult* orvane_finance_discount(const uint8_t* request, uint32_t length) {
+  return guarded([&] { return orvane::finance::discountJson(view(request, length)); });
+}
+
+ORVANE_EXPORT OrvaneResult* orvane_finance_aging(const uint8_t* request, uint32_t length) {
+  return guarded([&] { return orvane::finance::agingJson(view(request, length)); });
+}
+
+ORVANE_EXPORT OrvaneResult* orvane_finance_payment_days(const uint8_t* request, uint32_t length) {
+  return guarded([&] { return orvane::finance::paymentDaysJson(view(request, length)); });
 }

@@ -26,6 +26,7 @@ inline constexpr Message kLoanMessageList[] = {
     {"loanFeesOutOfRange", "Saisissez des frais et une valeur résiduelle compris entre 0 et mille milliards."},
     {"tableTooLarge", "Le tableau dépasse {max} lignes : réduisez la durée ou regroupez par année."},
     {"billSplitRequestUnreadable", "La demande de partage de l'addition est illisible."},
+    {"appraisalRequestUnreadable", "La demande de calcul financier est illisible."},
 };
 
 inline constexpr MessageTable kLoanMessages{"_finance", kLoanMessageList};
