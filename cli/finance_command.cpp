@@ -245,7 +245,7 @@ int moneyCommand(const std::string& sub, Args rest, std::istream& in, std::ostre
       return usage("--method is lineaire, degressif or decroissant");
     request["miseEnService"] = option("service");
     if (!parseIsoDate(option("service"))) return usage("--service: '" + option("service") + "' is not a date YYYY-MM-DD");
-    const auto answer = nlohmann::json::parse(finance::planJson(request.dump()));
+    const auto answer = nlohmann::json::parse(finance::depreciationJson(request.dump()));
     if (answer["plan"].is_null()) {
       err << "orvane-cli finance depreciation: nothing to depreciate (the value must exceed the residual value and the years be above 0)\n";
       return kFailed;

@@ -92,7 +92,7 @@ ORVANE_EXPORT OrvaneResult* orvane_finance_compound(const uint8_t* request, uint
 
 // A fixed asset's depreciation plan (see orvane/finance/depreciation.h).
 ORVANE_EXPORT OrvaneResult* orvane_finance_depreciation(const uint8_t* request, uint32_t length) {
-  return guarded([&] { return orvane::finance::planJson(view(request, length)); });
+  return guarded([&] { return orvane::finance::depreciationJson(view(request, length)); });
 }
 
 // Late penalties, discounting, the aged balance and payment days (see orvane/finance/receivables.h).

@@ -13,9 +13,9 @@ namespace {
 // The share of the first fiscal year left from the service date. Declining
 // balance: whole months, the service month included. Straight-line: real
 // days to the end of the fiscal year over the days of that fiscal year.
-double firstYearFactor(PlanMode mode, int64_t serviceDay, int firstMonth, int64_t fiscalYear) {
+double firstYearFactor(DepreciationMode mode, int64_t serviceDay, int firstMonth, int64_t fiscalYear) {
   const CivilDate service = civilFromDays(serviceDay);
-  if (mode == PlanMode::decliningBalance) {
+  if (mode == DepreciationMode::decliningBalance) {
     const int monthsBefore = ((service.month - 1) - firstMonth + 12) % 12;
     return (12.0 - monthsBefore) / 12.0;
   }
@@ -24,10 +24,10 @@ double firstYearFactor(PlanMode mode, int64_t serviceDay, int firstMonth, int64_
   return std::clamp(static_cast<double>(end - serviceDay) / static_cast<double>(end - start), 0.0, 1.0);
 }
 
-const char* modeName(PlanMode mode) {
+const char* modeName(DepreciationMode mode) {
   switch (mode) {
-    case PlanMode::decliningBalance: return "degressif";
-    case PlanMode::yearsDigits: return "decroissant";
+    case DepreciationMode::decliningBalance: return "degressif";
+    case DepreciationMode::yearsDigits: return "decroissant";
     default: return "lineaire";
   }
 }
@@ -43,8 +43,8 @@ const char* methodName(RowMethod method) {
 
 }  // namespace
 
-std::optional<Plan> buildPlan(double value, double residual, double years, PlanMode mode, double coefficient, int64_t serviceDay, int firstMonth) {
-  Plan plan;
+std::optional<DepreciationPlan> buildDepreciation(double value, double residual, double years, DepreciationMode mode, double coefficient, int64_t serviceDay, int firstMonth) {
+  DepreciationPlan plan;
   plan.mode = mode;
   plan.base = cents(value - residual);
   if (!(plan.base > 0) || !(years > 0)) return std::nullopt;
@@ -52,11 +52,11 @@ std::optional<Plan> buildPlan(double value, double residual, double years, PlanM
   const int64_t firstFiscalYear = service.year - ((service.month - 1) < firstMonth ? 1 : 0);
   double remaining = plan.base, cumulated = 0;
 
-  if (mode == PlanMode::yearsDigits) {
+  if (mode == DepreciationMode::yearsDigits) {
     const int n = std::max(1, static_cast<int>(std::lround(years)));
     const int denominator = n * (n + 1) / 2;
     for (int k = 1; k <= n; ++k) {
-      PlanRow row;
+      DepreciationRow row;
       row.label = static_cast<int>(firstFiscalYear) + k - 1;
       row.basis = plan.base;
       const double rate = static_cast<double>(n - k + 1) / denominator;
@@ -74,18 +74,18 @@ std::optional<Plan> buildPlan(double value, double residual, double years, PlanM
     }
   } else {
     plan.straightRate = 1 / years;
-    plan.decliningRate = mode == PlanMode::decliningBalance ? plan.straightRate * coefficient : plan.straightRate;
+    plan.decliningRate = mode == DepreciationMode::decliningBalance ? plan.straightRate * coefficient : plan.straightRate;
     const double first = firstYearFactor(mode, serviceDay, firstMonth, firstFiscalYear);
     const int maxRows = static_cast<int>(std::ceil(years)) + 2;
     double remainingYears = years;
     bool switchedBefore = false;
     for (int index = 0; index < maxRows && remaining > 0; ++index) {
-      PlanRow row;
+      DepreciationRow row;
       row.label = static_cast<int>(firstFiscalYear) + index;
       row.factor = index == 0 ? first : std::min(1.0, remainingYears);
       double rate = plan.decliningRate;
-      row.method = mode == PlanMode::decliningBalance ? RowMethod::declining : RowMethod::straightLine;
-      if (mode == PlanMode::decliningBalance) {
+      row.method = mode == DepreciationMode::decliningBalance ? RowMethod::declining : RowMethod::straightLine;
+      if (mode == DepreciationMode::decliningBalance) {
         const double straight = remainingYears > 0 ? 1 / remainingYears : 1;
         if (straight >= plan.decliningRate) {
           rate = straight;
@@ -95,7 +95,7 @@ std::optional<Plan> buildPlan(double value, double residual, double years, PlanM
         }
       }
       row.methodRate = rate * 100;
-      row.basis = mode == PlanMode::decliningBalance ? remaining : plan.base;
+      row.basis = mode == DepreciationMode::decliningBalance ? remaining : plan.base;
       double annuity = cents(row.basis * rate * row.factor);
       if (remaining - annuity <= 0.005 || index == maxRows - 1 || (index > 0 && remainingYears <= 1) || annuity > remaining) annuity = remaining;
       row.annuity = annuity;
@@ -116,22 +116,22 @@ std::optional<Plan> buildPlan(double value, double residual, double years, PlanM
   return plan;
 }
 
-std::string planJson(std::string_view text) {
+std::string depreciationJson(std::string_view text) {
   const auto request = request::parse(text);
   const double value = request::number(request, "valeur", -kPlanMaxValue, kPlanMaxValue);
   const double residual = request::number(request, "residuel", -kPlanMaxValue, kPlanMaxValue, 0.0);
   const double years = request::number(request, "annees", -kPlanMaxYears, kPlanMaxYears);
   const std::string modeText = request::text(request, "mode", "lineaire");
-  PlanMode mode;
-  if (modeText == "lineaire") mode = PlanMode::straightLine;
-  else if (modeText == "degressif") mode = PlanMode::decliningBalance;
-  else if (modeText == "decroissant") mode = PlanMode::yearsDigits;
+  DepreciationMode mode;
+  if (modeText == "lineaire") mode = DepreciationMode::straightLine;
+  else if (modeText == "degressif") mode = DepreciationMode::decliningBalance;
+  else if (modeText == "decroissant") mode = DepreciationMode::yearsDigits;
   else request::unreadable();
   const double coefficient = request::number(request, "coefficient", 1, kPlanMaxCoefficient, 1.0);
   const int64_t service = request::date(request, "miseEnService");
   const double firstMonth = request::number(request, "premierMois", 0, 11, 0.0);
   if (firstMonth != std::floor(firstMonth)) request::unreadable();
-  const auto plan = buildPlan(value, residual, years, mode, coefficient, service, static_cast<int>(firstMonth));
+  const auto plan = buildDepreciation(value, residual, years, mode, coefficient, service, static_cast<int>(firstMonth));
   if (!plan) return R"({"plan":null})";
   nlohmann::json rows = nlohmann::json::array();
   for (const auto& row : plan->rows)

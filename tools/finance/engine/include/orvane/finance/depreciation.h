@@ -16,12 +16,12 @@ inline constexpr double kPlanMaxValue = 1e12;
 inline constexpr double kPlanMaxYears = 100;
 inline constexpr double kPlanMaxCoefficient = 10;
 
-enum class PlanMode { straightLine, decliningBalance, yearsDigits };  // "lineaire", "degressif", "decroissant"
+enum class DepreciationMode { straightLine, decliningBalance, yearsDigits };  // "lineaire", "degressif", "decroissant"
 
 // What a row's method text says: the page writes it in its language.
 enum class RowMethod { straightLine, declining, switched, rank };
 
-struct PlanRow {
+struct DepreciationRow {
   int label = 0;          // the fiscal year in which the exercise starts
   double basis = 0, rate = 0, annuity = 0, cum = 0, nbv = 0;  // rate: percent actually applied
   RowMethod method = RowMethod::straightLine;
@@ -31,20 +31,20 @@ struct PlanRow {
   bool switched = false;  // the first row where the declining balance switched to straight-line
 };
 
-struct Plan {
-  std::vector<PlanRow> rows;
+struct DepreciationPlan {
+  std::vector<DepreciationRow> rows;
   double total = 0, base = 0;
-  PlanMode mode = PlanMode::straightLine;
+  DepreciationMode mode = DepreciationMode::straightLine;
   double straightRate = 0, decliningRate = 0;  // fractions
   bool totalMatches = false, closesAtResidual = false;
 };
 
 // serviceDay: days since 1970-01-01; firstMonth: the fiscal year's first month, 0 … 11.
 // Nothing when the base or the duration is not positive.
-std::optional<Plan> buildPlan(double value, double residual, double years, PlanMode mode, double coefficient, int64_t serviceDay, int firstMonth);
+std::optional<DepreciationPlan> buildDepreciation(double value, double residual, double years, DepreciationMode mode, double coefficient, int64_t serviceDay, int firstMonth);
 
 // Request: { "valeur", "residuel", "annees", "mode", "coefficient", "miseEnService": "YYYY-MM-DD", "premierMois": 0…11 }.
 // Answer: the plan, or { "plan": null } when it has no base or no duration.
-std::string planJson(std::string_view request);
+std::string depreciationJson(std::string_view request);
 
 }  // namespace orvane::finance
