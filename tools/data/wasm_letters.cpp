@@ -4,6 +4,7 @@
 #include "orvane/common/wasm_boundary.h"
 #include "orvane/data/merge.h"
 #include "orvane/data/orgchart.h"
+#include "orvane/office/office.h"
 
 using nlohmann::json;
 using orvane::engine::dump;
@@ -52,6 +53,15 @@ data::MergeTable tableOf(const Options& o) {
   data::MergeTable table = data::tableFromRows(std::move(rows), columnLabel);
   table.rowsLeftOut += static_cast<size_t>(t.number("rowsLeftOut", 0));
   return table;
+}
+
+// The naming column of the archives: the header equal to the text given
+// (case ignored), else the first column.
+int namingColumnOf(const data::MergeTable& table, const std::string& wanted) {
+  std::string key = data::foldName(wanted);
+  for (size_t c = 0; c < table.headers.size(); ++c)
+    if (!key.empty() && data::foldName(table.headers[c]) == key) return static_cast<int>(c);
+  return 0;
 }
 
 const char* kindName(data::BlockKind k) {
@@ -106,8 +116,8 @@ ORVANE_EXPORT OrvaneResult* orvane_data_merge_read_file(const uint8_t* bytes, ui
   });
 }
 
-// {tpl, text | table, labels: {columnLabel}} → {headers, records (count), rowsLeftOut,
-//  fields: [{name, column}], preview: [{kind, text}], unprintable: {chars, inTemplate, records, count}}
+// {tpl, text | table, namingColumn (a header), labels: {columnLabel}} → {headers, records (count), namingColumn, rowsLeftOut,
+//  fields: [{name, column}], preview: [{kind, text}], unprintable: {chars, inTemplate, records: [{index, name}] (20 at most), count}}
 ORVANE_EXPORT OrvaneResult* orvane_data_merge_inspect(const uint8_t* request, uint32_t length) {
   return guarded([&] {
     json j = parseJson(request, length);
@@ -125,9 +135,15 @@ ORVANE_EXPORT OrvaneResult* orvane_data_merge_inspect(const uint8_t* request, ui
         preview.push_back({{"kind", kindName(b.kind)}, {"text", b.text}});
     }
     data::Unprintable u = data::findUnprintable(tpl, table, fields, links);
-    std::vector<size_t> shown(u.records.begin(), u.records.begin() + std::min<size_t>(u.records.size(), 20));
+    const int naming = namingColumnOf(table, o.text("namingColumn"));
+    json shown = json::array();
+    for (size_t i = 0; i < std::min<size_t>(u.records.size(), 20); ++i) {
+      const std::vector<std::string>& rec = table.records[u.records[i]];
+      shown.push_back({{"index", u.records[i]}, {"name", static_cast<size_t>(naming) < rec.size() ? rec[naming] : ""}});
+    }
     return dump({{"headers", table.headers},
                  {"records", table.records.size()},
+                 {"namingColumn", naming},
                  {"rowsLeftOut", table.rowsLeftOut},
                  {"fields", fieldList},
                  {"preview", preview},
@@ -135,7 +151,7 @@ ORVANE_EXPORT OrvaneResult* orvane_data_merge_inspect(const uint8_t* request, ui
   });
 }
 
-// {tpl, text | table, output: pdf1 | pdfzip | docxzip, namingColumn, lang, now, created, id,
+// {tpl, text | table, output: pdf1 | pdfzip | docxzip, namingColumn (a header), locale, now, created, id,
 //  labels: {columnLabel, pdfTitle, pdfSubject}} → frame: {documents, pages, names} then the file's bytes
 ORVANE_EXPORT OrvaneResult* orvane_data_merge_run(const uint8_t* request, uint32_t length) {
   return guarded([&] {
@@ -144,7 +160,7 @@ ORVANE_EXPORT OrvaneResult* orvane_data_merge_run(const uint8_t* request, uint32
     data::MergeRequest r;
     r.tpl = o.text("tpl");
     r.table = tableOf(o);
-    r.namingColumn = static_cast<int>(o.number("namingColumn", 0));
+    r.namingColumn = namingColumnOf(r.table, o.text("namingColumn"));
     std::string output = o.text("output", "pdf1");
     r.output = output == "pdfzip" ? data::MergeRequest::Output::pdfzip
                : output == "docxzip" ? data::MergeRequest::Output::docxzip
@@ -152,7 +168,7 @@ ORVANE_EXPORT OrvaneResult* orvane_data_merge_run(const uint8_t* request, uint32
     Options labels = o.object("labels");
     r.pdfTitle = labels.text("pdfTitle", r.pdfTitle);
     r.pdfSubject = labels.text("pdfSubject", r.pdfSubject);
-    r.lang = o.text("lang", r.lang);
+    r.lang = orvane::office::officeLang(o.text("locale"));
     r.now = static_cast<int64_t>(o.number("now", -1));
     r.created = o.text("created");
     r.id = o.text("id");

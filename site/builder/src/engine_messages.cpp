@@ -2,6 +2,7 @@
 // table is listed here once; the build then checks its translations.
 #include "orvane/common/messages.h"
 #include "orvane/data/messages.h"
+#include "orvane/data/office_messages.h"
 #include "orvane/finance/messages.h"
 #include "orvane/office/messages.h"
 #include "orvane/paperwork/messages.h"
@@ -28,6 +29,8 @@ std::vector<MessageTable> engineMessageTables() {
       textdev::kJsonMessages,
       pdfworkshop::kAtelierMessages,
       data::kDataMessages,
+      data::kOrgChartMessages,
+      data::kMailMergeMessages,
   };
 }
 

@@ -12,7 +12,6 @@ inline constexpr Message kOrgChartMessageList[] = {
 inline constexpr MessageTable kOrgChartMessages{"org-chart", kOrgChartMessageList};
 
 inline constexpr Message kMailMergeMessageList[] = {
-    {"mergeTooManyRecords", "Le tableau compte trop de destinataires : {max} au plus par génération."},
     {"mergeTemplateTooLarge", "Le modèle est trop long : {max} caractères au plus."},
     {"mergeTableTooLarge", "Le fichier du tableau est trop volumineux : {max} Mo au plus."},
     {"mergeFieldsUnlinked", "Génération bloquée : des champs du modèle n’ont pas de colonne correspondante ({fields})."},
