@@ -48,8 +48,8 @@ export const FR = /* libellés */ {
   "pdfTitle": "Fusion et publipostage",
   "pdfSubject": "Documents {count}",
   "columnLabel": "Colonne {index}",
-  "exampleTemplate": "Relance : facture impayée\n{{Société}}\nÀ l’attention de {{Nom}}\n\nSauf erreur de notre part, la facture {{Facture}} d’un montant de {{Montant}}, échue le {{Date}}, reste impayée à ce jour.\n\nPOUR RÉGULARISER\n- par virement sur le compte indiqué sur la facture\n- par chèque à l’ordre de notre société\n- en nous contactant pour convenir d’un échéancier\n\nSi votre règlement a été envoyé entre-temps, merci de ne pas tenir compte de ce courrier.\nNous vous prions d’agréer nos salutations distinguées.",
-  "exampleTable": "Nom;Société;Facture;Montant;Date\nMme Dupont;Atelier Dupont;F-2026-014;1 250,00 €;15/01/2026\nM. Benali;Transports Benali;F-2026-021;860,40 €;22/01/2026\nMme Lefèvre;Boulangerie Lefèvre;F-2026-030;312,00 €;31/01/2026"
+  "exampleTemplate": ["Relance : facture impayée", "{{Société}}", "À l’attention de {{Nom}}", "", "Sauf erreur de notre part, la facture {{Facture}} d’un montant de {{Montant}}, échue le {{Date}}, reste impayée à ce jour.", "", "POUR RÉGULARISER", "- par virement sur le compte indiqué sur la facture", "- par chèque à l’ordre de notre société", "- en nous contactant pour convenir d’un échéancier", "", "Si votre règlement a été envoyé entre-temps, merci de ne pas tenir compte de ce courrier.", "Nous vous prions d’agréer nos salutations distinguées."],
+  "exampleTable": ["Nom;Société;Facture;Montant;Date", "Mme Dupont;Atelier Dupont;F-2026-014;1 250,00 €;15/01/2026", "M. Benali;Transports Benali;F-2026-021;860,40 €;22/01/2026", "Mme Lefèvre;Boulangerie Lefèvre;F-2026-030;312,00 €;31/01/2026"]
 };
 
 /** The data engine's errors, translated in this module's dictionary section. */
@@ -63,6 +63,14 @@ export const OUTPUTS = [
   ["pdfzip", "outputPdfZip", "publipostage-pdf.zip", "application/zip"],
   ["docxzip", "outputDocxZip", "publipostage-docx.zip", "application/zip"],
 ];
+
+/**
+ * A text the dictionary keeps as a list of lines (the example template and
+ * table, whose "{{field}}" names are translated with the text).
+ */
+export function lines(value) {
+  return Array.isArray(value) ? value.join("\n") : String(value ?? "");
+}
 
 /** The table's source for the engine: { table } from a workbook, or { text } pasted. */
 export function source(state) {
@@ -143,9 +151,9 @@ function previewBlock(block) {
 
 function buildPage(host, engine) {
   const T = tr("mail-merge", FR);
-  const state = { text: T("exampleTable"), table: null };
+  const state = { text: lines(T("exampleTable")), table: null };
   const tpl = el("textarea", { name: "template", rows: "14", spellcheck: "false" });
-  tpl.value = T("exampleTemplate");
+  tpl.value = lines(T("exampleTemplate"));
   const paste = el("textarea", { name: "table", rows: "6", spellcheck: "false", placeholder: T("pastePlaceholder") });
   paste.value = state.text;
   const loaded = el("div", { "aria-live": "polite" });

@@ -98,7 +98,8 @@ test("the example's figures, and a parent with three leaves sits over the middle
 
 test("the PDF is one landscape page that qpdf accepts, with the names as text, scaled down only when too wide", () => {
   const T = translator(FR);
-  for (const [outline, scaled] of [[defaults(T).outline, true], ["Direction | Claire\n  Équipe", false]]) {
+  const heights = [];
+  for (const outline of [defaults(T).outline, "Direction | Claire\n  Équipe"]) {
     const path = join(dir, "chart.pdf");
     writeFileSync(path, chartPdf(engine, outline, defaults(T).settings, T, Date.UTC(2026, 0, 5), "0123456789abcdef0123456789abcdef"));
     execFileSync("qpdf", ["--check", path], { stdio: "pipe" });
@@ -106,14 +107,14 @@ test("the PDF is one landscape page that qpdf accepts, with the names as text, s
     assert.match(info, /Pages:\s+1\n/);
     assert.match(info, /Page size:\s+841\.89 x 595\.28/);
     assert.match(info, new RegExp(`Title:\\s+${FR.exampleTitle}`));
-    const text = execFileSync("pdftotext", ["-layout", path, "-"], { encoding: "utf8" });
-    assert.ok(text.includes("Direction"), text);
-    // Name sizes: 11.5 points at full size, less when the chart was scaled down.
     const bbox = execFileSync("pdftotext", ["-bbox", path, "-"], { encoding: "utf8" });
     const word = bbox.match(/<word xMin="[\d.]+" yMin="([\d.]+)" xMax="[\d.]+" yMax="([\d.]+)">Direction/);
-    const height = Number(word[2]) - Number(word[1]);
-    assert.ok(scaled ? height < 11 : height > 11, `${outline}: ${height}`);
+    assert.ok(word, bbox);
+    heights.push(Number(word[2]) - Number(word[1]));
   }
+  // The example (2,243 points wide) is drawn at about 0.36 of its size: its
+  // names fall to the 5.5-point floor; the small chart keeps 11.5 points.
+  assert.ok(Math.abs(heights[0] / heights[1] - 5.5 / 11.5) < 0.02, heights.join(" "));
 });
 
 test("names the PDF cannot print are announced before the PDF, on the Arabic page's own example", () => {
