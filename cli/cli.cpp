@@ -22,6 +22,7 @@ constexpr std::array kCommands = {
             "reads, merges, selects, splits PDF files, extracts their text and images, and the PDF workshop's operations on one file", pdfCommand},
     Command{"office", "xlsx-to-csv IN [--sheet S] [--sep SEP] | csv-to-xlsx IN OUT | txt-to-docx IN OUT | docx-text IN | pptx-text IN", "converts workbooks to and from CSV, text to a document, prints the text of a document or presentation", officeCommand},
     Command{"sheet", "recalc IN.xlsx|IN.csv [--sheet N] [--out OUT.csv] [--raw] [--locale L]", "evaluates every formula of a sheet as the spreadsheet editor does and writes the values as CSV", sheetCommand},
+    Command{"data", "mail-merge TEMPLATE TABLE -o OUT [--docx] [--name-column C] | org OUTLINE -o OUT", "fills a template with each row of a table (one PDF, a ZIP of PDFs or of .docx files), draws an organisation chart (SVG, PDF)", dataCommand},
     Command{"vat", "add|remove AMOUNT RATE", "adds VAT to an amount excluding tax or removes it from an amount including tax", vatCommand},
     Command{"finance",
             "schedule --capital C --rate R --periods N [--per-year 12|4|2|1] [--mode annuite|capital|infine] [--deferred N] "

@@ -51,5 +51,6 @@ int diffCommand(Args args, std::istream& in, std::ostream& out, std::ostream& er
 int jsonCommand(Args args, std::istream& in, std::ostream& out, std::ostream& err);
 int cssCommand(Args args, std::istream& in, std::ostream& out, std::ostream& err);
 int invisibleCommand(Args args, std::istream& in, std::ostream& out, std::ostream& err);
+int dataCommand(Args args, std::istream& in, std::ostream& out, std::ostream& err);
 
 }  // namespace orvane::cli
