@@ -65,7 +65,10 @@ export function request(outline, settings, T) {
 
 /** The chart: { svg, width, height, nodes, roots, levels, leaves, unprintable }. */
 export function drawChart(engine, outline, settings, T) {
-  return engine.callJson("orvane_data_org_chart", request(outline, settings, T));
+  const frame = engine.callFrame("orvane_data_org_chart", request(outline, settings, T));
+  const chart = JSON.parse(frame.text());
+  chart.svg = new TextDecoder().decode(frame.rest());
+  return chart;
 }
 
 /** The chart's PDF bytes (one landscape A4 page). */

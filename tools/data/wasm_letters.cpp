@@ -77,20 +77,22 @@ const char* kindName(data::BlockKind k) {
 }  // namespace
 
 // {outline, settings: {title, horizontal, colourByLevel, boxWidth, boxHeight, gapX, gapY},
-//  texts: {defaultName, empty}} → {svg, width, height, nodes, roots, levels, leaves, unprintable}
+//  texts: {defaultName, empty}} → frame: {width, height, nodes, roots, levels, leaves, unprintable}, then
+// the SVG's text (raw, not inside the JSON: escaping a large drawing twice costs more than drawing it)
 ORVANE_EXPORT OrvaneResult* orvane_data_org_chart(const uint8_t* request, uint32_t length) {
   return guarded([&] {
     json j = parseJson(request, length);
     Options o(j);
     data::OrgChart chart = chartOf(o);
-    return dump({{"svg", data::orgChartSvg(chart, orgTextsOf(o))},
-                 {"width", chart.width},
-                 {"height", chart.height},
-                 {"nodes", chart.tree.nodes.size()},
-                 {"roots", chart.tree.roots.size()},
-                 {"levels", chart.levels},
-                 {"leaves", chart.leaves},
-                 {"unprintable", data::orgChartUnprintable(chart)}});
+    std::string svg = data::orgChartSvg(chart, orgTextsOf(o));
+    std::string header = dump({{"width", chart.width},
+                               {"height", chart.height},
+                               {"nodes", chart.tree.nodes.size()},
+                               {"roots", chart.tree.roots.size()},
+                               {"levels", chart.levels},
+                               {"leaves", chart.leaves},
+                               {"unprintable", data::orgChartUnprintable(chart)}});
+    return framed(header, svg.size()).raw(orvane::asBytes(svg)).take();
   });
 }
 

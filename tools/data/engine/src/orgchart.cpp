@@ -33,8 +33,35 @@ std::string fromCodePoints(const std::u32string& cps, size_t from, size_t to) {
   return out;
 }
 
-// A coordinate as the SVG writes it: rounded to two decimals.
-std::string n2(double v) { return numberToString(jsRound(v * 100) / 100 + 0.0); }
+// Appends each piece to `out`, without building the concatenation first.
+template <class... Pieces>
+void add(std::string& out, const Pieces&... pieces) {
+  (out.append(std::string_view(pieces)), ...);
+}
+
+// A coordinate as the SVG writes it: rounded to two decimals, written as
+// JavaScript writes the rounded number ("12.5", "-3", "0.07"). Coordinates
+// stay far below 2^53 hundredths, where that is the integer part and the
+// hundredths without trailing zeros; written by hand because the general
+// shortest-form writer is the bulk of the SVG's cost in the wasm build.
+std::string n2(double v) {
+  double hundredths = jsRound(v * 100);
+  if (!std::isfinite(hundredths) || std::fabs(hundredths) >= 9e15) return numberToString(hundredths / 100 + 0.0);
+  auto h = static_cast<int64_t>(hundredths);
+  std::string out;
+  if (h < 0) {
+    out += '-';
+    h = -h;
+  }
+  out += std::to_string(h / 100);
+  int frac = static_cast<int>(h % 100);
+  if (frac != 0) {
+    out += '.';
+    out += static_cast<char>('0' + frac / 10);
+    if (frac % 10 != 0) out += static_cast<char>('0' + frac % 10);
+  }
+  return out;
+}
 
 double clampTo(double v, double lo, double hi, double fallback) {
   if (!std::isfinite(v)) return fallback;
@@ -242,48 +269,48 @@ std::string orgChartSvg(const OrgChart& chart, const OrgTexts& texts) {
   const std::string label = s.title.empty() ? texts.defaultName : s.title;
   std::string svg;
   svg.reserve(600 + chart.tree.nodes.size() * 900);
-  svg += "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" + n2(chart.width) + "\" height=\"" + n2(chart.height) +
-         "\" viewBox=\"0 0 " + n2(chart.width) + " " + n2(chart.height) + "\" role=\"img\" aria-label=\"" + xmlEsc(label) +
-         "\" font-family=\"" + xmlEsc(kFontStack) + "\">\n";
-  svg += "<title>" + xmlEsc(label) + "</title>\n";
-  svg += "<rect width=\"100%\" height=\"100%\" fill=\"#ffffff\"/>\n";
+  add(svg, "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"", n2(chart.width), "\" height=\"", n2(chart.height),
+         "\" viewBox=\"0 0 ", n2(chart.width), " ", n2(chart.height), "\" role=\"img\" aria-label=\"", xmlEsc(label),
+         "\" font-family=\"", xmlEsc(kFontStack), "\">\n");
+  add(svg, "<title>", xmlEsc(label), "</title>\n");
+  add(svg, "<rect width=\"100%\" height=\"100%\" fill=\"#ffffff\"/>\n");
   if (!s.title.empty())
-    svg += "<text x=\"30\" y=\"30\" font-size=\"17\" font-weight=\"800\" fill=\"#1d2733\">" + xmlEsc(s.title) + "</text>\n";
+    add(svg, "<text x=\"30\" y=\"30\" font-size=\"17\" font-weight=\"800\" fill=\"#1d2733\">", xmlEsc(s.title), "</text>\n");
   if (chart.tree.nodes.empty()) {
-    svg += "<text x=\"" + n2(chart.width / 2) + "\" y=\"" + n2(chart.height / 2) +
-           "\" text-anchor=\"middle\" font-size=\"14\" fill=\"#8a94a6\">" + xmlEsc(texts.empty) + "</text>\n</svg>\n";
+    add(svg, "<text x=\"", n2(chart.width / 2), "\" y=\"", n2(chart.height / 2),
+           "\" text-anchor=\"middle\" font-size=\"14\" fill=\"#8a94a6\">", xmlEsc(texts.empty), "</text>\n</svg>\n");
     return svg;
   }
-  svg += "<g fill=\"none\" stroke=\"#c8d1e0\" stroke-width=\"1.4\">\n";
+  add(svg, "<g fill=\"none\" stroke=\"#c8d1e0\" stroke-width=\"1.4\">\n");
   for (const OrgNode& parent : chart.tree.nodes) {
     for (size_t c : parent.children) {
       Connector k = connector(s, parent, chart.tree.nodes[c]);
-      svg += "<path d=\"M" + n2(k.points[0]) + " " + n2(k.points[1]);
-      for (int p = 1; p < 4; ++p) svg += " L" + n2(k.points[2 * p]) + " " + n2(k.points[2 * p + 1]);
-      svg += "\"/>\n";
+      add(svg, "<path d=\"M", n2(k.points[0]), " ", n2(k.points[1]));
+      for (int p = 1; p < 4; ++p) add(svg, " L", n2(k.points[2 * p]), " ", n2(k.points[2 * p + 1]));
+      add(svg, "\"/>\n");
     }
   }
-  svg += "</g>\n";
+  add(svg, "</g>\n");
   const double bw = s.boxWidth, bh = s.boxHeight;
   for (const OrgNode& n : chart.tree.nodes) {
     const std::string colour = levelColour(s, n.depth);
-    svg += "<g class=\"box\">\n<rect x=\"" + n2(n.x) + "\" y=\"" + n2(n.y) + "\" width=\"" + n2(bw) + "\" height=\"" + n2(bh) +
-           "\" rx=\"9\" fill=\"#ffffff\" stroke=\"" + colour + "\" stroke-width=\"1.6\"/>\n";
-    svg += "<rect x=\"" + n2(n.x) + "\" y=\"" + n2(n.y) + "\" width=\"4.5\" height=\"" + n2(bh) + "\" rx=\"2\" fill=\"" + colour + "\"/>\n";
+    add(svg, "<g class=\"box\">\n<rect x=\"", n2(n.x), "\" y=\"", n2(n.y), "\" width=\"", n2(bw), "\" height=\"", n2(bh),
+           "\" rx=\"9\" fill=\"#ffffff\" stroke=\"", colour, "\" stroke-width=\"1.6\"/>\n");
+    add(svg, "<rect x=\"", n2(n.x), "\" y=\"", n2(n.y), "\" width=\"4.5\" height=\"", n2(bh), "\" rx=\"2\" fill=\"", colour, "\"/>\n");
     BoxText t = boxText(n, bw, 13, 11.5);
     double y = n.role.empty() ? n.y + bh / 2 - (static_cast<double>(t.name.size()) - 1) * 8 + 5 : n.y + 22;
     for (const std::string& line : t.name) {
-      svg += "<text x=\"" + n2(n.x + 14) + "\" y=\"" + n2(y) + "\" font-size=\"13\" font-weight=\"700\" fill=\"#1d2733\">" + xmlEsc(line) + "</text>\n";
+      add(svg, "<text x=\"", n2(n.x + 14), "\" y=\"", n2(y), "\" font-size=\"13\" font-weight=\"700\" fill=\"#1d2733\">", xmlEsc(line), "</text>\n");
       y += 16;
     }
     y -= 2;
     for (const std::string& line : t.role) {
-      svg += "<text x=\"" + n2(n.x + 14) + "\" y=\"" + n2(y) + "\" font-size=\"11.5\" fill=\"#6b7686\">" + xmlEsc(line) + "</text>\n";
+      add(svg, "<text x=\"", n2(n.x + 14), "\" y=\"", n2(y), "\" font-size=\"11.5\" fill=\"#6b7686\">", xmlEsc(line), "</text>\n");
       y += 14;
     }
-    svg += "</g>\n";
+    add(svg, "</g>\n");
   }
-  svg += "</svg>\n";
+  add(svg, "</svg>\n");
   return svg;
 }
 

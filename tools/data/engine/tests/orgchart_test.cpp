@@ -118,6 +118,18 @@ TEST(OrgChart, SvgEscapesTextsAndShowsTheEmptyOutlineSentence) {
   EXPECT_NE(empty.find("aria-label=\"Organigramme\""), std::string::npos);
 }
 
+TEST(OrgChart, SvgCoordinatesAreWrittenAsJavaScriptWritesThemRounded) {
+  // A chart whose coordinates take fractions: 0.6 slot between trees, a box width of 91.
+  od::OrgSettings s;
+  s.boxWidth = 91.005;
+  s.gapX = 6.2;
+  std::string svg = od::orgChartSvg(od::layoutOrgChart(od::parseOutline("a\nb\nc"), s));
+  // Positions 0, 1.6 and 3.2 slots of 97.205 points, after the 30-point margin.
+  EXPECT_NE(svg.find("<rect x=\"185.53\" y=\"30\" width=\"91.01\""), std::string::npos) << svg;
+  EXPECT_NE(svg.find("<rect x=\"341.06\""), std::string::npos);
+  EXPECT_NE(svg.find("x=\"44\""), std::string::npos);  // 30 + 14: no decimals written
+}
+
 TEST(OrgChart, SettingsAreBroughtWithinTheirRanges) {
   od::OrgSettings s;
   s.boxWidth = 10;
