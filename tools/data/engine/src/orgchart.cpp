@@ -352,6 +352,14 @@ Bytes orgChartPdf(const OrgChart& chart, const OrgTexts& texts, int64_t now, con
     page.text(X(x), Y(baseline) - 0.82 * size, t, o);
   };
   if (!s.title.empty()) text(30, 26 + 15, s.title, std::max(8.0, 15 * k), true, "#1d2733");
+  if (chart.tree.nodes.empty()) {  // the SVG's sentence, centred on the page
+    pdf::TextOpt o;
+    o.size = 14;
+    o.color = "#8a94a6";
+    o.width = page.w;
+    o.align = "center";
+    page.text(0, page.h / 2 - 7, texts.empty, o);
+  }
   pdf::ShapeOpt wire;
   wire.color = "#c8d1e0";
   wire.lw = 0.9;
