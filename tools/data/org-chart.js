@@ -149,6 +149,16 @@ function buildPage(host, engine) {
   frame.setAttribute("aria-label", T("preview"));
   frame.tabIndex = 0;
   let chart = null;
+  // The first drawing is shown centred (its root above the middle); later
+  // ones keep the place the user scrolled to.
+  picture.addEventListener(
+    "load",
+    () => {
+      const middle = (frame.scrollWidth - frame.clientWidth) / 2;
+      frame.scrollLeft = getComputedStyle(frame).direction === "rtl" ? -middle : middle;
+    },
+    { once: true },
+  );
 
   const settings = () => {
     const s = { title: title.value, horizontal: direction.value === "h", colourByLevel: colours.checked };

@@ -131,7 +131,7 @@ TEST(MailMerge, AParagraphLongerThanAPageContinuesOnTheNext) {
   od::MergeResult kept = od::runMerge(request("Titre\n" + std::string(95, '\n') + threeLines,
                                               "Nom\nA", od::MergeRequest::Output::pdf1));
   auto keptDoc = orvane::pdf::PdfDoc::load(kept.bytes);
-  EXPECT_EQ(kept.pages, 2u);
+  ASSERT_EQ(kept.pages, 2u);
   EXPECT_NE(orvane::pdf::extractPageText(*keptDoc, keptDoc->pages()[1]).find("court qui tient"), std::string::npos);
 }
 
