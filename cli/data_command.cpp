@@ -99,7 +99,7 @@ int mailMerge(Args args, std::istream&, std::ostream& out, std::ostream& err) {
     r.id = stamp->fileId({"data mail-merge", asText(tpl), asText(table), p.docx ? "docx" : "pdf", p.nameColumn});
     std::vector<std::string> fields = data::templateFields(r.tpl);
     if (r.output != data::MergeRequest::Output::docxzip) {
-      data::Unprintable u = data::findUnprintable(r.tpl, r.table, fields, data::linkFields(fields, r.table.headers));
+      data::Unprintable u = data::findUnprintable(r.tpl, r.table, data::linkFields(fields, r.table.headers));
       if (!u.chars.empty()) {
         err << "orvane-cli data mail-merge: the PDF's standard fonts cannot print";
         for (const std::string& c : u.chars) err << ' ' << c;

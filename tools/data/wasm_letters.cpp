@@ -136,7 +136,7 @@ ORVANE_EXPORT OrvaneResult* orvane_data_merge_inspect(const uint8_t* request, ui
       for (const data::MergeBlock& b : data::mergeRecord(data::templateBlocks(tpl), fields, links, table.records[0]))
         preview.push_back({{"kind", kindName(b.kind)}, {"text", b.text}});
     }
-    data::Unprintable u = data::findUnprintable(tpl, table, fields, links);
+    data::Unprintable u = data::findUnprintable(tpl, table, links);
     const int naming = namingColumnOf(table, o.text("namingColumn"));
     json shown = json::array();
     for (size_t i = 0; i < std::min<size_t>(u.records.size(), 20); ++i) {

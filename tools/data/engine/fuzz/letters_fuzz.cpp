@@ -29,7 +29,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     request.created = "2026-01-01T00:00:00Z";
     request.id = std::string(32, '0');
     std::vector<std::string> fields = templateFields(request.tpl);
-    findUnprintable(request.tpl, request.table, fields, linkFields(fields, request.table.headers));
+    findUnprintable(request.tpl, request.table, linkFields(fields, request.table.headers));
     if (request.table.records.size() > 50) request.table.records.resize(50);
     runMerge(request);
     request.output = MergeRequest::Output::docxzip;

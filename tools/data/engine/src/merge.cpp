@@ -271,8 +271,7 @@ std::string printableSpaces(std::string_view text) {
   return out;
 }
 
-Unprintable findUnprintable(std::string_view tpl, const MergeTable& table, const std::vector<std::string>& fields,
-                            const std::vector<int>& links, size_t limit) {
+Unprintable findUnprintable(std::string_view tpl, const MergeTable& table, const std::vector<int>& links, size_t limit) {
   Unprintable out;
   std::u32string seen;
   // True when `text` holds a character the PDF cannot print; each new one is kept.
@@ -301,7 +300,6 @@ Unprintable findUnprintable(std::string_view tpl, const MergeTable& table, const
   std::vector<int> columns;
   for (int l : links)
     if (l >= 0 && std::find(columns.begin(), columns.end(), l) == columns.end()) columns.push_back(l);
-  (void)fields;
   for (size_t r = 0; r < table.records.size(); ++r) {
     bool any = false;
     for (int c : columns) any = scan(table.records[r][c]) || any;

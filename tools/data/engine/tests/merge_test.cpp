@@ -81,12 +81,12 @@ TEST(MailMerge, ArchiveNamesAreUniqueIgnoringCase) {
 TEST(MailMerge, EveryRecordIsCheckedForUnprintableCharacters) {
   od::MergeTable t = od::readMergeText("Nom;Montant\nDupont;1\u202F250 €\nMartin;3\nعلي;4\nLi;\u4E2D\n");
   std::vector<std::string> fields = od::templateFields("Objet\n{{Nom}} {{Montant}}");
-  od::Unprintable u = od::findUnprintable("Objet\n{{Nom}} {{Montant}}", t, fields, od::linkFields(fields, t.headers));
+  od::Unprintable u = od::findUnprintable("Objet\n{{Nom}} {{Montant}}", t, od::linkFields(fields, t.headers));
   EXPECT_EQ(u.records, (std::vector<size_t>{2, 3}));  // the narrow space prints as a no-break space
   EXPECT_FALSE(u.inTemplate);
   EXPECT_EQ(u.chars.front(), "\u0639");
   EXPECT_EQ(u.chars.back(), "\u4E2D");
-  od::Unprintable inTemplate = od::findUnprintable("Salut \u2192 {{Nom}}", t, {"Nom"}, {0});
+  od::Unprintable inTemplate = od::findUnprintable("Salut \u2192 {{Nom}}", t, {0});
   EXPECT_TRUE(inTemplate.inTemplate);
   EXPECT_EQ(od::printableSpaces("1\u202F250\u2009€"), "1\u00A0250\u00A0€");
 }

@@ -79,8 +79,7 @@ struct Unprintable {
   bool inTemplate = false;
   std::vector<size_t> records;
 };
-Unprintable findUnprintable(std::string_view tpl, const MergeTable& table, const std::vector<std::string>& fields,
-                            const std::vector<int>& links, size_t limit = 12);
+Unprintable findUnprintable(std::string_view tpl, const MergeTable& table, const std::vector<int>& links, size_t limit = 12);
 
 // One file name per record for the archives: the naming column's value, or
 // "document-N" when empty, made safe and cut to 60 characters; a name
