@@ -46,8 +46,10 @@ constexpr std::array kCommands = {
     Command{"invisible", "scan|clean [OPTIONS] [FILE]", "lists or removes invisible characters and look-alike letters", invisibleCommand},
     Command{"data", "csv-to-json [IN] [--sep SEP] [--no-header] [--text] | json-to-csv [IN] [--sep SEP] [--bom] | "
             "diff A B [--key COLUMN] [--position] | pivot IN --rows COLUMN [--columns COLUMN] [--values COLUMN] [--agg OP] | "
-            "chart [IN] --kind KIND -o OUT.svg | fake [--rows N] [--fields F] [--format csv|json|sql] [--seed S]",
-            "the data tools on tables: CSV and JSON, comparison, pivot, chart, test data", dataCommand},
+            "chart [IN] --kind KIND -o OUT.svg | fake [--rows N] [--fields F] [--format csv|json|sql] [--seed S] | "
+            "mail-merge TEMPLATE TABLE -o OUT [--docx] [--name-column C] | org OUTLINE -o OUT",
+            "the data tools: CSV and JSON, comparison, pivot, chart, test data; a template filled with each row of a table "
+            "(one PDF, a ZIP of PDFs or of .docx files); an organisation chart (SVG, PDF)", dataCommand},
 };
 
 void printHelp(std::ostream& out) {

@@ -54,5 +54,8 @@ int jsonCommand(Args args, std::istream& in, std::ostream& out, std::ostream& er
 int cssCommand(Args args, std::istream& in, std::ostream& out, std::ostream& err);
 int invisibleCommand(Args args, std::istream& in, std::ostream& out, std::ostream& err);
 int dataCommand(Args args, std::istream& in, std::ostream& out, std::ostream& err);
+// Subcommands of data with files of their own.
+int mailMergeCommandOfData(Args args, std::istream& in, std::ostream& out, std::ostream& err);
+int orgCommandOfData(Args args, std::istream& in, std::ostream& out, std::ostream& err);
 
 }  // namespace orvane::cli

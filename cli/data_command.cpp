@@ -1,5 +1,6 @@
-// orvane-cli data SUBCOMMAND …: the data tools on tables, on the same engine
-// calls as their pages. One line per subcommand in the table below.
+// orvane-cli data SUBCOMMAND …: the data tools on tables and documents, on the
+// same engine calls as their pages. One line per subcommand in the table below
+// (mail-merge and org are in data_office_command.cpp).
 #include <cstdlib>
 #include <fstream>
 #include <optional>
@@ -279,6 +280,8 @@ constexpr DataCommand kDataCommands[] = {
     {"pivot", "pivot IN --rows COLUMN [--columns COLUMN] [--values COLUMN] [--agg sum|count|countUnique|avg|min|max|median]", pivotCommandOfData},
     {"chart", "chart [IN] --kind bar|barh|stack|line|area|pie|donut|scatter -o OUT.svg [--title T] [--unit U] [--width W] [--height H]", chartCommandOfData},
     {"fake", "fake [--rows N] [--fields F,…] [--format csv|json|sql] [--seed S] [--table NAME] [--today YYYY-MM-DD] [--french]", fakeCommandOfData},
+    {"mail-merge", "mail-merge TEMPLATE.txt TABLE.csv|TABLE.xlsx -o OUT.pdf|OUT.zip [--docx] [--name-column C]", mailMergeCommandOfData},
+    {"org", "org OUTLINE.txt -o OUT.svg|OUT.pdf", orgCommandOfData},
 };
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include "orvane/common/messages.h"
 #include "orvane/data/messages.h"
 #include "orvane/data/table_messages.h"
+#include "orvane/data/office_messages.h"
 #include "orvane/finance/messages.h"
 #include "orvane/images/messages.h"
 #include "orvane/finance/performance_messages.h"
@@ -49,6 +50,8 @@ std::vector<MessageTable> engineMessageTables() {
       data::kCsvJsonMessages,
       data::kCompareMessages,
       data::kFakeDataMessages,
+      data::kOrgChartMessages,
+      data::kMailMergeMessages,
   };
 }
 
