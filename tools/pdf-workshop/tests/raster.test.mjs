@@ -196,6 +196,17 @@ test("text additions: Latin starts at its x, Arabic ends at its x", async () => 
   assert.match(tesseractText(`${page}.png`, "ara"), /الموافقة/);
 });
 
+test("flattened pages are JPEG pictures at the quality chosen", async () => {
+  for (const quality of [92, 65]) {
+    const plan = await planOf(fixture("secret.pdf"));
+    traiter(plan, "edition", { items: [{ type: "text", page: 1, x: 10, y: 10, text: "Vu" }], quality });
+    const path = await save((await construireEdite(plan, { runtime: nodeRuntime() })).blob, `quality-${quality}.pdf`);
+    assert.match(run("pdfimages", ["-list", path]), /\n\s+1\s+0 image\s+1190\s+1684\s+rgb\s+3\s+8\s+jpeg/);
+    run("pdfimages", ["-j", path, join(dir, `quality-${quality}`)]);
+    assert.equal(run("/usr/bin/identify", ["-format", "%Q", join(dir, `quality-${quality}-000.jpg`)]), String(quality));
+  }
+});
+
 test("OCR reads French, English and Arabic pages about as well as the tesseract command line", async (t) => {
   for (const lang of OCR_TEXTS) {
     const images = [];
