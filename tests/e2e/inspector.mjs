@@ -142,8 +142,13 @@ export async function openInspectedShell(user, binary, args = [], { unansweredIs
       socket.close();
       if (!closed) {
         child.kill("SIGTERM");
+        await Promise.race([exited, sleep(10000)]);
+        child.kill("SIGKILL");
         await exited;
       }
+      // The engine's helper processes may outlive the program a while with its
+      // standard error: an open pipe would keep the test's process alive.
+      child.stderr.destroy();
     },
   };
 }

@@ -166,5 +166,6 @@ test("a page whose process crashes is loaded again in a new one, and the window 
     assert.equal(shell.exitCode, null, "the window stays");
   } finally {
     shell.kill();
+    shell.stderr.destroy();
   }
 });

@@ -79,6 +79,7 @@ export async function startDriver({ env = process.env, cwd = process.cwd() } = {
     async stop() {
       child.kill("SIGTERM");
       if (child.exitCode === null) await new Promise((resolve) => child.once("exit", resolve));
+      child.stderr.destroy(); // the browsers it started may still hold the pipe
     },
   };
 }
