@@ -132,11 +132,19 @@ export class Session {
   async text(css) {
     return this.command("GET", `/element/${await this.find(css)}/text`);
   }
-  /** Polls `script` until it returns a truthy value. */
+  /**
+   * Polls `script` until it returns a truthy value. A script that meets a
+   * navigation (the page unloads under it) is run again in the next page.
+   */
   async waitFor(script, { timeout = 15000, args = [] } = {}) {
     const end = Date.now() + timeout;
     for (;;) {
-      const value = await this.execute(script, args);
+      let value;
+      try {
+        value = await this.execute(script, args);
+      } catch (error) {
+        if (!/no such frame|unload/.test(error.message) || Date.now() > end) throw error;
+      }
       if (value) return value;
       if (Date.now() > end) throw new Error(`timed out waiting for: ${script}`);
       await sleep(100);
